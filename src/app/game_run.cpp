@@ -62,8 +62,8 @@ std::string graphics_failure_sentence(const std::string& library, machine::GxSta
              "the game's graphics library again in game.ini, or install the game again.";
     case machine::GxStartFailure::kMismatched:
       return "The game's graphics library " + file +
-             " is not one this program can use: it comes from another version.\nInstall the game again, so that "
-             "the program and its graphics library come from the same copy.";
+             " is not a renderer library this program can use.\nInstall the game again, or name in game.ini the "
+             "graphics library that came with this program.";
     case machine::GxStartFailure::kNone:
     case machine::GxStartFailure::kNotLoaded: break;
   }
@@ -197,8 +197,10 @@ void install_translated_pages(CPUState* cpu) {
 
 // A launcher start's Window scale and Fullscreen, through the renderer's plain exports: the console's
 // 640 x 480 picture times the scale, or the whole screen. A window that opened at its place already has
-// its size. The library is the one the session loaded.
-void apply_window_settings(const std::string& library_path, const LauncherSettings& settings, bool sized) {
+// its size, and one that opened fullscreen is left so. The library is the one the session loaded.
+void apply_window_settings(const std::string& library_path, const LauncherSettings& settings, bool sized,
+                           bool opened_fullscreen) {
+  if (opened_fullscreen) return;
   std::string error;
   const platform::SharedLibrary library = platform::SharedLibrary::open(platform::path_from_utf8(library_path), error);
   using Resize = u32 (*)(u32, u32);
@@ -216,6 +218,12 @@ void apply_window_settings(const std::string& library_path, const LauncherSettin
   if (!resize || !resize(width, height)) {
     std::fprintf(stderr, "sablon-native: the game window could not take the size %ux%u\n", width, height);
   }
+}
+
+// The launcher's Fullscreen (0 off, 1 borderless, 2 exclusive) as the renderer's window opens in it.
+u32 renderer_fullscreen(s32 setting) {
+  if (setting == 0) return kGcWiiNativeWindowed;
+  return setting == 2 ? kGcWiiNativeFullscreenExclusive : kGcWiiNativeFullscreenBorderless;
 }
 
 GcWiiNativeWindowFrame renderer_frame(const LauncherWindowFrame& frame) {
@@ -317,6 +325,7 @@ int run_game(const GameRunArgs& args, bool* menu_return, StartFailure* failure) 
                                     environment_text("MORVIK_RENDER_HIDDEN") == "1"};
     options.boot_title = profile_title;
     if (args.window_frame) options.window = renderer_frame(*args.window_frame);
+    if (args.committed) options.fullscreen = renderer_fullscreen(args.committed->fullscreen);
     std::string gx_error;
     machine::GxStartFailure gx_failure = machine::GxStartFailure::kNone;
     gx = machine::GxSession::start(options, wii.get(), gx_error, &gx_failure);
@@ -324,7 +333,9 @@ int run_game(const GameRunArgs& args, bool* menu_return, StartFailure* failure) 
       wii_machine_destroy(wii.get());
       return failed_start(gx_error + ".", graphics_failure_sentence(args.gx->library, gx_failure));
     }
-    if (args.committed) apply_window_settings(args.gx->library, *args.committed, args.window_frame.has_value());
+    if (args.committed) {
+      apply_window_settings(args.gx->library, *args.committed, args.window_frame.has_value(), gx->opened_fullscreen());
+    }
   }
   if (!start_dsp(wii.get(), dsp, sentence)) {
     if (gx) gx->stop();

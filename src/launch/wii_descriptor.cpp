@@ -77,6 +77,9 @@ WiiDescriptor::WiiDescriptor(const TitlePackage& package, const std::filesystem:
   c.media_key_path_size = key_path_.size();
 
   c.mod_provider = gameplay_mod_provider();
+  // Restoring the defaults replaces config.ini's settings only: the key, the title in the NAND profile and
+  // the game's saves there, and the mods' choices, are kept apart from it.
+  c.restore_defaults_keeps = "Your Wii common key, the installed game and its saves are not changed.";
 
   // Profile-guided pages, where this computer can build the game again.
   if (page_rebuild(package.folder)) {

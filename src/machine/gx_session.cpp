@@ -39,6 +39,14 @@ bool chunk_to_renderer(void* context, const u8* chunk) {
   return session->main->fifo(chunk, kFifoChunk) != 0;
 }
 
+// The window's place and frame slots, from the version 2 table or else the version 1 record.
+auto window_place_slot(const GxTables& t) {
+  return t.window ? t.window->window_place : t.legacy_window ? t.legacy_window->window_place : nullptr;
+}
+auto window_frame_slot(const GxTables& t) {
+  return t.window ? t.window->window_frame : t.legacy_window ? t.legacy_window->window_frame : nullptr;
+}
+
 }  // namespace
 
 bool gx_resolve(void* host, u32 address, u32 size, MorvikNativeGxResolvedRange* out) {
@@ -114,6 +122,7 @@ std::unique_ptr<GxSession> GxSession::start(const GxStartOptions& options, WiiMa
   // Each optional table only switches its feature off when it is missing.
   t.session = request_table<GcWiiNativeSessionApi>(lookup);
   t.window = request_table<GcWiiNativeWindowApi>(lookup);
+  if (!t.window) t.legacy_window = request_table<GcWiiNativeLegacyWindowApi>(lookup);
   t.display = request_table<GcWiiNativeDisplayApi>(lookup);
   t.video = request_table<GcWiiNativeVideoApi>(lookup);
   t.resolution = request_table<GcWiiNativeResolutionApi>(lookup);
@@ -137,10 +146,13 @@ std::unique_ptr<GxSession> GxSession::start(const GxStartOptions& options, WiiMa
   config.write_copy = gx_write_copy;
   config.resolve = gx_resolve;
   config.locate = gx_locate;
-  if (t.window && t.window->window_place) t.window->window_place(options.window ? &*options.window : nullptr);
+  if (const auto place = window_place_slot(t)) place(options.window ? &*options.window : nullptr);
+  const bool fullscreen = options.fullscreen != kGcWiiNativeWindowed && t.window && t.window->window_fullscreen &&
+                          t.window->window_fullscreen(options.fullscreen) != 0;
   if (!t.main->start(&config))
     return fail(GxStartFailure::kRefused, fmt::format("{} refused to start its session", options.library));
   session->started_ = true;
+  session->opened_fullscreen_ = fullscreen;
   session->machine_ = machine;
   session->attach(machine);
   session->menu_host_ = sablon::machine::menu_host(t, machine, options.boot_title, options.menu_digests);
@@ -201,8 +213,8 @@ GxTickResult GxSession::tick() {
 
 std::optional<GcWiiNativeWindowFrame> GxSession::window_frame() const {
   GcWiiNativeWindowFrame frame{};
-  if (!started_ || !tables_.window || !tables_.window->window_frame || !tables_.window->window_frame(&frame))
-    return std::nullopt;
+  const auto read = window_frame_slot(tables_);
+  if (!started_ || !read || !read(&frame)) return std::nullopt;
   return frame;
 }
 

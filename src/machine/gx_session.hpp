@@ -35,6 +35,9 @@ struct GxStartOptions {
   // Where the renderer's window opens, when the host has a place for it (a launcher start: where the
   // launcher's window was); otherwise the system places it.
   std::optional<GcWiiNativeWindowFrame> window;
+  // How that window opens: kGcWiiNativeWindowed, or created fullscreen, borderless or exclusive, when the
+  // library can (see GxSession::opened_fullscreen).
+  u32 fullscreen = kGcWiiNativeWindowed;
   // The booted title, and the menu's code digests when they are at hand (the menu's layer binds only
   // for the menu's title with them).
   u64 boot_title = 0;
@@ -48,7 +51,9 @@ struct GxTables {
   const GcWiiNativeGuiApi* gui = nullptr;
   const GcWiiNativeFrameApi* frame = nullptr;
   const GcWiiNativeSessionApi* session = nullptr;
+  // At version 2 when the library speaks it; otherwise, at version 1, the two-slot record.
   const GcWiiNativeWindowApi* window = nullptr;
+  const GcWiiNativeLegacyWindowApi* legacy_window = nullptr;
   const GcWiiNativeDisplayApi* display = nullptr;
   const GcWiiNativeVideoApi* video = nullptr;
   const GcWiiNativeResolutionApi* resolution = nullptr;
@@ -101,6 +106,9 @@ class GxSession {
   bool drain();
   // Where the renderer's window is now, while the session runs.
   std::optional<GcWiiNativeWindowFrame> window_frame() const;
+  // The window was created in the fullscreen the options asked for; false for a windowed start, or when
+  // the library could only open it windowed (the host may then switch it).
+  bool opened_fullscreen() const { return opened_fullscreen_; }
   // Stops the session and unloads the library; the machine's FIFO goes nowhere afterwards.
   void stop();
 
@@ -118,6 +126,7 @@ class GxSession {
   WiiGxHost menu_host_{};
   bool menu_bound_ = false;
   bool started_ = false;
+  bool opened_fullscreen_ = false;
   u64 presents_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/library.hpp"
 
 // Last: Xlib's names (None, Status, True...) are macros.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -26,6 +27,9 @@ struct Xlib {
   decltype(&XPutImage) put_image = nullptr;
   decltype(&XSetWindowBackgroundPixmap) set_background_pixmap = nullptr;
   decltype(&XSync) sync = nullptr;
+  decltype(&XInternAtom) intern_atom = nullptr;
+  decltype(&XGetWindowProperty) get_window_property = nullptr;
+  decltype(&XFree) free = nullptr;
 };
 
 template <typename Fn>
@@ -40,12 +44,14 @@ const Xlib* xlib() {
     Xlib x;
     x.library = SharedLibrary::open("libX11.so.6", error);
     if (!x.library) return std::nullopt;
-    const bool bound =
-        bind(x.library, "XGetWindowAttributes", x.get_window_attributes) &&
-        bind(x.library, "XCreatePixmap", x.create_pixmap) && bind(x.library, "XFreePixmap", x.free_pixmap) &&
-        bind(x.library, "XCreateGC", x.create_gc) && bind(x.library, "XFreeGC", x.free_gc) &&
-        bind(x.library, "XCreateImage", x.create_image) && bind(x.library, "XPutImage", x.put_image) &&
-        bind(x.library, "XSetWindowBackgroundPixmap", x.set_background_pixmap) && bind(x.library, "XSync", x.sync);
+    const bool bound = bind(x.library, "XGetWindowAttributes", x.get_window_attributes) &&
+                       bind(x.library, "XCreatePixmap", x.create_pixmap) &&
+                       bind(x.library, "XFreePixmap", x.free_pixmap) && bind(x.library, "XCreateGC", x.create_gc) &&
+                       bind(x.library, "XFreeGC", x.free_gc) && bind(x.library, "XCreateImage", x.create_image) &&
+                       bind(x.library, "XPutImage", x.put_image) &&
+                       bind(x.library, "XSetWindowBackgroundPixmap", x.set_background_pixmap) &&
+                       bind(x.library, "XSync", x.sync) && bind(x.library, "XInternAtom", x.intern_atom) &&
+                       bind(x.library, "XGetWindowProperty", x.get_window_property) && bind(x.library, "XFree", x.free);
     if (!bound) return std::nullopt;
     return x;
   }();
@@ -131,6 +137,32 @@ void clear_window_background(X11Window window) {
   if (x == nullptr) return;
   x->set_background_pixmap(target.display, target.window, None);
   x->sync(target.display, False);
+}
+
+std::optional<FrameExtents> window_frame_extents(X11Window window) {
+  const Target target = x11_target(window);
+  const Xlib* x = target.display != nullptr ? xlib() : nullptr;
+  if (x == nullptr || target.window == 0) return std::nullopt;
+  // Only if some window manager has named the property already.
+  const Atom extents = x->intern_atom(target.display, "_NET_FRAME_EXTENTS", True);
+  if (extents == None) return std::nullopt;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (x->get_window_property(target.display, target.window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                             &after, &data) != Success) {
+    return std::nullopt;
+  }
+  std::optional<FrameExtents> frame;
+  if (type == XA_CARDINAL && format == 32 && count == 4 && data != nullptr) {
+    // Xlib hands 32-bit items back as longs.
+    const auto* widths = reinterpret_cast<const long*>(data);
+    frame = FrameExtents{static_cast<int>(widths[0]), static_cast<int>(widths[1]), static_cast<int>(widths[2]),
+                         static_cast<int>(widths[3])};
+  }
+  if (data != nullptr) x->free(data);
+  return frame;
 }
 
 }  // namespace sablon::platform

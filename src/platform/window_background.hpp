@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace sablon::platform {
 
@@ -22,5 +23,12 @@ bool window_background_possible(X11Window window);
 bool set_window_background(X11Window window, const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height);
 // Back to no background (the window's contents are its presents alone).
 void clear_window_background(X11Window window);
+
+// The widths of the frame a window manager has put around an X11 window, as it last said them
+// (_NET_FRAME_EXTENTS). None when it has said nothing, or off X11.
+struct FrameExtents {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+std::optional<FrameExtents> window_frame_extents(X11Window window);
 
 }  // namespace sablon::platform

@@ -33,6 +33,8 @@ MORVIK_NATIVE_GX_TABLE_EXPORT(GcWiiNativeSessionApi, kGcWiiNativeSessionGetApiNa
                               GcWiiNativeSessionGetApiFn);
 MORVIK_NATIVE_GX_TABLE_EXPORT(GcWiiNativeWindowApi, kGcWiiNativeWindowGetApiName, kGcWiiNativeWindowApiVersion,
                               GcWiiNativeWindowGetApiFn);
+MORVIK_NATIVE_GX_TABLE_EXPORT(GcWiiNativeLegacyWindowApi, kGcWiiNativeWindowGetApiName,
+                              kGcWiiNativeLegacyWindowApiVersion, GcWiiNativeWindowGetApiFn);
 MORVIK_NATIVE_GX_TABLE_EXPORT(GcWiiNativeDisplayApi, kGcWiiNativeDisplayGetApiName, kGcWiiNativeDisplayApiVersion,
                               GcWiiNativeDisplayGetApiFn);
 MORVIK_NATIVE_GX_TABLE_EXPORT(GcWiiNativeVideoApi, kGcWiiNativeVideoGetApiName, kGcWiiNativeVideoApiVersion,
@@ -73,7 +75,7 @@ const Table* request_table(Lookup&& symbol) {
   void* const address = symbol(Export::name);
   if (address == nullptr) return nullptr;
   const auto get_api = reinterpret_cast<typename Export::GetApi>(address);
-  // The version 1 presentation table is a shorter record behind the same export.
+  // The version 1 presentation and window tables are shorter records behind the same exports.
   const Table* const table = reinterpret_cast<const Table*>(get_api(Export::version));
   if (table == nullptr || table->version != Export::version) return nullptr;
   return table;

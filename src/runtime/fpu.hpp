@@ -254,7 +254,28 @@ inline constexpr s32 kHostIntegerIndefinite = std::numeric_limits<s32>::min();
 // Zeros, normal and denormal singles and infinities do; NaNs and values with more bits do not.
 [[gnu::always_inline]] inline bool hold_singles(f64 x, f64 y) {
   const __m128d v = _mm_set_pd(y, x);
-  return _mm_movemask_pd(_mm_cmpeq_pd(_mm_cvtps_pd(_mm_cvtpd_ps(v)), v)) == 3;
+  const __m128d changed = _mm_cmpneq_pd(_mm_cvtps_pd(_mm_cvtpd_ps(v)), v);
+#if defined(__AVX__)
+  return _mm_testz_pd(changed, changed) != 0;
+#else
+  return _mm_movemask_pd(changed) == 0;
+#endif
+}
+// The high word of a double: its sign, exponent and the top of its mantissa. Where the host has it, taken
+// from the vector register the double is in, in one instruction where a move and a shift take two.
+// (Written out: the intrinsics would first clear the register's upper half, one instruction more.)
+[[gnu::always_inline]] inline u32 high_word(f64 x) {
+#if defined(__AVX__) && defined(__GNUC__)
+  u32 high;
+  asm("vpextrd $1, %[x], %[high]" : [high] "=r"(high) : [x] "x"(x));
+  return high;
+#elif defined(__SSE4_1__) && defined(__GNUC__)
+  u32 high;
+  asm("pextrd $1, %[x], %[high]" : [high] "=r"(high) : [x] "x"(x));
+  return high;
+#else
+  return static_cast<u32>(std::bit_cast<u64>(x) >> 32);
+#endif
 }
 
 // The single-precision common case: operands held as singles, a result that is an exact zero or a
@@ -327,6 +348,31 @@ template <Op op>
   return _mm_movemask_pd(unequal) == 0;
 #endif
 }
+// Whether the double `bits` that a single-precision result is rounded from gives a single of the common case:
+// an exact zero, or a normal single from 2^-125 to below 2^127, so that nothing overflows or is tiny. The
+// bounds are taken on the double's high word without its sign (its exponent and the top 21 bits of its
+// mantissa): from 2^-125 less 2^-147, which rounds to at least 2^-125, to below 2^127 less 2^106, which rounds
+// below 2^127. In two tests that follow the results' magnitudes, not whether they are zeros: zeros come among
+// other results as the data has them (products by the zero parts of gradients), and a branch on them would
+// miss. The word less one wraps a zero round to the largest, which passes the lower bound, and a zero is below
+// the upper one. `NormalUnlessZero`: the double is a zero or a normal number, so that its high word alone tells
+// it from a zero; otherwise the lower bound takes the high word of the whole double less one, which stays below
+// the bound for every nonzero double whose own high word is zero, and wraps a zero of either sign round to the
+// largest (it may pass a step lower, at 2^-125 less 2^-146, which rounds to a normal single as well).
+template <bool NormalUnlessZero>
+[[gnu::always_inline]] inline bool in_single_range(u64 bits) {
+  constexpr u32 kLowest = (u32{1023 - 125} << 21) - 1;  // the high words' bounds: exponent from bit 21
+  constexpr u32 kAbove = (u32{1023 + 127} << 21) - 1;
+  // (The high word without its sign, taken in one rotation.)
+  const u32 high = static_cast<u32>(std::rotr(bits, 31));
+  if constexpr (NormalUnlessZero) {
+    return high - 1 >= kLowest - 1 && high < kAbove;
+  } else {
+    const u32 lower = static_cast<u32>(std::rotr(bits - 1, 31));
+    return lower >= kLowest - 1 && high < kAbove;
+  }
+}
+
 // `TestsOperands`: whether the operands are to be tested; a caller that knows them to hold singles or NaNs
 // (a NaN operand gives a NaN, which the range test turns away) need not. `PlacesRareSums`: whether a sum
 // whose double lands on a single or halfway between two while the exact sum does not is placed here (its
@@ -340,7 +386,6 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
   // infinite or NaN addend gives a result outside the range below.
   if (TestsOperands && !hold_singles(a, kUsesC ? c : b)) return false;
   f32 narrowed;
-  bool exact_zero;  // the exact result is a zero
   if constexpr (op == Op::kDiv) {
     // A quotient by zero is infinite or a NaN, which the range test below turns away.
     narrowed = static_cast<f32>(a / b);
@@ -353,7 +398,12 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
     // (A mask rather than a choice: the side follows the data, and a branch on it would miss.)
     pending =
         std::bit_cast<u64>(static_cast<f64>(narrowed)) | ((u64{0} - u64{below}) & kDroppedBySingle) | u64{inexact};
-    exact_zero = !inexact && (std::bit_cast<u32>(narrowed) << 1) == 0;
+    const bool exact_zero = !inexact && (std::bit_cast<u32>(narrowed) << 1) == 0;
+    // The single's range in one test that the branch predictor takes off the result's path: without its
+    // sign it is a normal one of a biased exponent from 2 to 253 in one unsigned comparison, or an exact
+    // zero (whose single is a zero).
+    const u32 magnitude = std::bit_cast<u32>(narrowed) << 1;
+    if (magnitude - (2u << 24) >= (252u << 24) && !exact_zero) return false;
   } else {
     f64 odd;
     if constexpr (op == Op::kMul) {
@@ -375,8 +425,8 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
         // passes: their sum is exact, or no result of the common case.) y is b or -b, of the same exponent.
         constexpr u32 kExponentStep = 1u << 21;  // of a high word shifted out of its sign
         constexpr u32 kWithin = 27 * kExponentStep;
-        const u32 high_x = static_cast<u32>(std::bit_cast<u64>(x) >> 32);
-        const u32 high_b = static_cast<u32>(std::bit_cast<u64>(b) >> 32);
+        const u32 high_x = high_word(x);
+        const u32 high_b = high_word(b);
         apart = 2 * (high_x - high_b) + kWithin >= 2 * kWithin;
       } else {
         // A product's sum whose dropped bits are neither all zero nor those of a point halfway between two
@@ -397,17 +447,15 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
     }
     narrowed = static_cast<f32>(odd);
     const u64 odd_bits = std::bit_cast<u64>(odd);
-    // (A zero double is the exact result here: a product of singles is exact, and a sum of doubles that
-    // rounds to zero is zero.)
-    exact_zero = (odd_bits << 1) == 0;
     // (The single has the sign of the double it rounds; the negated forms flip both.)
     pending = odd_bits ^ (u64{negates(op)} << 63);
+    // (A zero double is the exact result here: a product of singles is exact, and a sum of doubles that
+    // rounds to zero is zero.) Nonzero products and sums of singles are normal doubles (at least 2^-298), so
+    // that their high word tells a zero; a fused product's addend may be any double (only frA and frC are
+    // known or tested to hold singles), a denormal one too, the sum where the product is a zero.
+    constexpr bool kNormalUnlessZero = !kUsesC || op == Op::kMul;
+    if (!in_single_range<kNormalUnlessZero>(odd_bits)) return false;
   }
-  // The single's range in one test that the branch predictor takes off the result's path: without its
-  // sign it is a normal one of a biased exponent from 2 to 253 in one unsigned comparison, or an exact zero
-  // (whose single is a zero).
-  const u32 magnitude = std::bit_cast<u32>(narrowed) << 1;
-  if (magnitude - (2u << 24) >= (252u << 24) && !exact_zero) return false;
   result = negates(op) ? -static_cast<f64>(narrowed) : static_cast<f64>(narrowed);
   return true;
 }
@@ -426,17 +474,23 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
   const bool up = dropped + ((pending >> 29) & 1) > kHalfway;
   return common_fpscr_of_class(before, dropped != 0, up, pending_class(pending));
 }
-// FI and FR as a pending word sets them, in place. (Shifts rather than choices: the rounding follows the data,
-// and a branch on it would miss. The side is the sign of a difference, which leaves the compiler no comparison
-// to branch on.)
+// FI and FR as a pending word sets them, in place. Each is the carry out of the dropped bits into the bit above
+// them of a sum that passes it exactly when the bit is to be set: the dropped bits and the last kept one past
+// halfway for FR (the magnitude went up), the dropped bits past none for FI. (Sums rather than choices: the
+// rounding follows the data, and a branch on it would miss; and sums rather than comparisons, which take a
+// flag to a register and a shift each.)
 [[gnu::always_inline]] inline u32 pending_rounding(u64 pending) {
-  constexpr u64 kHalfway = u64{1} << 28;
+  constexpr u32 kDroppedBits = 29;
+  constexpr u32 kHalfway = 1u << (kDroppedBits - 1);
   constexpr u32 kFrShift = 18;
   constexpr u32 kFiShift = 17;
   static_assert((1u << kFrShift) == kFpscrFr && (1u << kFiShift) == kFpscrFi);
-  const u64 dropped = pending & kDroppedBySingle;
-  const u32 up = static_cast<u32>((kHalfway - (dropped + ((pending >> 29) & 1))) >> 63) << kFrShift;
-  const u32 inexact = u32{dropped != 0} << kFiShift;
+  static_assert(kDroppedBySingle == (1u << kDroppedBits) - 1);
+  const u32 dropped = static_cast<u32>(pending) & static_cast<u32>(kDroppedBySingle);
+  const u32 last_kept = (static_cast<u32>(pending) >> kDroppedBits) & 1;
+  // (Neither sum reaches past the carry's bit: both stay below 2^30.)
+  const u32 up = ((dropped + last_kept + (kHalfway - 1)) >> (kDroppedBits - kFrShift)) & kFpscrFr;
+  const u32 inexact = ((dropped + static_cast<u32>(kDroppedBySingle)) >> (kDroppedBits - kFiShift)) & kFpscrFi;
   return up | inexact;
 }
 // The FPSCR where a page left a word pending: the page does so only with XX and FX set (and keeps its FPSCR as

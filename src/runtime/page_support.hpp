@@ -10,6 +10,7 @@
 
 #include "runtime/dispatch.hpp"
 #include "runtime/interpreter.hpp"
+#include "runtime/isa/select.hpp"
 #include "runtime/isa/semantics.hpp"
 #include "runtime/native_chain.hpp"
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,7 @@
 #include "translator/page_float_facts.hpp"
 #include "translator/page_generator.hpp"
 #include "translator/page_loops.hpp"
+#include "translator/page_selects.hpp"
 #include "translator/page_word.hpp"
 
 namespace sablon::translator {
@@ -45,6 +47,13 @@ struct PageEmitter {
   u32 at = 0;  // the word being written
   // The word whose product this one shares (see product_pairs).
   std::vector<std::optional<u32>> product_of;
+  // The low-bit selects (see page_selects), found as the first word is written.
+  SelectRoles selects;
+  SelectRoles& found_selects() {
+    if (selects.role.empty())
+      selects = low_bit_selects(std::span(words).first(std::min<std::size_t>(count, words.size())), starts);
+    return selects;
+  }
   // Every exit of the page and every return after an exception goes through one shared block of each
   // kind at the function's end: the same few stores written out at hundreds of places would cost the
   // compiler time and the function size for code that runs once a call.

@@ -77,6 +77,13 @@ void PageEmitter::instruction(u32 k) {
   if (const u32 tested = compare_tested(words, k)) {
     call = fmt::format("{}_testing<{}u>(e, 0x{:08X}u)", w.row->semantics, tested, w.bits);
   }
+  // A low-bit select makes t whole at its first word (see page_selects).
+  const SelectRoles& roles = found_selects();
+  if (roles.role[k] == SelectRole::kFirst) {
+    call = fmt::format("op_rlwinm_select<{}u>(e, 0x{:08X}u)", roles.select[k].chosen, w.bits);
+  } else if (roles.role[k] == SelectRole::kRest) {
+    call = fmt::format("op_select_rest(e, 0x{:08X}u)", w.bits);
+  }
   if (const std::optional<u32> shared = product_of[k]) {
     if (*shared == k) {
       line(fmt::format("wide{} = u64{{{}}} * {};", k, gpr_text(isa::ra(w.bits)), gpr_text(isa::rb(w.bits))));

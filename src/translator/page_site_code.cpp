@@ -10,6 +10,9 @@ namespace sablon::translator {
 
 bool PageEmitter::site(u32 k, const HookSite& h) {
   const Word& w = words[k];
+  // A hook may make the instruction's result itself, or change its operands before it: the select that
+  // would begin here is left to its three words.
+  drop_select(found_selects(), k);
   const bool reached_inside = (k > 0 && words[k - 1].falls_through) || branched_to[k];
   // A hook sees the whole state, the carry and the condition register included, and may change it.
   line(fmt::format("page_store_flags(s, ca, {});", cr_text()));

@@ -68,7 +68,8 @@ TEST(RendererApiLayout, EveryAreaTableEndsAfterItsLastSlot) {
   };
   const Table tables[] = {
       {"session", sizeof(GcWiiNativeSessionApi), 3},
-      {"window", sizeof(GcWiiNativeWindowApi), 2},
+      {"window", sizeof(GcWiiNativeWindowApi), 3},
+      {"legacy window", sizeof(GcWiiNativeLegacyWindowApi), 2},
       {"display", sizeof(GcWiiNativeDisplayApi), 1},
       {"video", sizeof(GcWiiNativeVideoApi), 1},
       {"resolution", sizeof(GcWiiNativeResolutionApi), 2},
@@ -89,6 +90,7 @@ TEST(RendererApiLayout, EveryAreaTableEndsAfterItsLastSlot) {
   // A version 1 host reads the legacy table's five slots where the version 2 table keeps them.
   EXPECT_EQ(offsetof(GcWiiNativeLegacyPresentationApi, presentation_read),
             offsetof(GcWiiNativePresentationApi, presentation_read));
+  EXPECT_EQ(offsetof(GcWiiNativeLegacyWindowApi, window_frame), offsetof(GcWiiNativeWindowApi, window_frame));
 }
 
 TEST(RendererApiLayout, StatusFieldsSitWhereTheHostReadsThem) {

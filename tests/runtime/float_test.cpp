@@ -497,8 +497,14 @@ TEST(FloatingPointPaths, SingleResultsAtTheRangeEndsAndSignedZeros) {
       {Op::kMul, -0x1.000002p-62, 0, 0x1.fffffcp-64, true, -0x1p-125, kUp | kMinus},
       {Op::kMul, 0x1p-63, 0, 0x1p-63, false, 0x1p-126, kPlus},
       {Op::kMul, 0x1.000002p-63, 0, 0x1.fffffcp-64, false, 0x1p-126, kUp | kFpscrUx | kPlus},
-      {Op::kMul, 0x1.fffffep126, 0, 1.0, true, 0x1.fffffep126, kPlus},
+      {Op::kMul, 0x1.fffff0p126, 0, 1.0, true, 0x1.fffff0p126, kPlus},
+      {Op::kMul, 0x1.fffff8p126, 0, 1.0, false, 0x1.fffff8p126, kPlus},
+      {Op::kMul, 0x1.fffffep126, 0, 1.0, false, 0x1.fffffep126, kPlus},
       {Op::kMul, 0x1.000002p64, 0, 0x1.fffffcp62, false, 0x1p127, kUp | kPlus},
+      // Results that round to a zero from below the smallest single are no zeros of the common case: a
+      // product, and a denormal double's sum with a zero product (the addend is not tested).
+      {Op::kMul, 0x1p-80, 0, -0x1p-80, false, -0.0, kInexact | kFpscrUx | kMinusZero},
+      {Op::kMulAdd, 0.0, 0x1p-1060, 1.0, false, 0.0, kInexact | kFpscrUx | kPlusZero},
       {Op::kDiv, 0x1.000002p-62, 0x1p63, 0, true, 0x1.000002p-125, kPlus},
       {Op::kDiv, 0x1p127, 0.5, 0, false, INFINITY, kUp | kFpscrOx | (0x05 << 12)},
       {Op::kSub, 1.0, 1.0, 0, true, 0.0, kPlusZero},

@@ -352,6 +352,39 @@ struct Generator {
     }
   }
 
+  // A low-bit select whose words have up to two instructions between each: mostly integer work, which a
+  // page may keep the select across where it leaves the select's registers alone, now and then an access,
+  // a branch to the next word, a read of t or a rewrite of t, s or x, across which it may not.
+  void low_bit_select() {
+    const u32 registers[3] = {gpr(), gpr(), gpr()};  // t, s and x
+    const u32 t = registers[0];
+    out << "clrlwi " << t << "," << registers[1] << ",31\n";
+    between_select_words(registers);
+    out << "  neg " << t << "," << t << "\n";
+    between_select_words(registers);
+    const u32 x = registers[2];
+    out << "  and " << t << "," << (coin() ? t : x) << ",";
+    out << (coin() ? x : t);
+  }
+  void between_select_words(const u32 (&registers)[3]) {
+    for (u32 k = below(3); k > 0; --k) {
+      out << "  ";
+      const u32 pick = below(10);
+      if (pick == 0) {
+        out << "b 1f\n1:";
+      } else if (pick == 1 && options.memory) {
+        memory_instruction();
+      } else if (pick == 2) {
+        out << "addi " << registers[below(3)] << "," << gpr() << "," << below(64);
+      } else if (pick == 3) {
+        out << "addi " << gpr() << "," << registers[0] << ",1";
+      } else {
+        integer_instruction();
+      }
+      out << "\n";
+    }
+  }
+
   // A word load or store in the hardware register window; r29 is scratch.
   void device_access() {
     out << "lis 29,0xCC00\n  " << (coin() ? "lwz " : "stw ") << gpr() << "," << (below(64) * 4) << "(29)";
@@ -562,6 +595,8 @@ struct Generator {
         float_instruction();
       } else if (options.products && pick < 5) {
         product_pair();
+      } else if (options.selects && pick < 5) {
+        low_bit_select();
       } else {
         integer_instruction();
       }

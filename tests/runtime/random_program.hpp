@@ -31,6 +31,9 @@ struct RandomProgramOptions {
   // The low and high words of 32 x 32 products of the same registers, with other integer work, a branch
   // to the next word or a rewrite of an operand between them.
   bool products = false;
+  // Low-bit selects (clrlwi t,s,31; neg t,t; and t,t,x, or x,t) with integer work, an access, a branch to
+  // the next word or a rewrite of one of their registers between the words.
+  bool selects = false;
   // Paired-single work: arithmetic, sums, merges, compares, moves and quantised loads and stores under
   // random GQRs, which the sequences also change on the way; both halves of every floating-point
   // register are loaded and recorded (`kPairedRecordSize` more bytes per sequence). HID2 and the GQRs

@@ -32,7 +32,7 @@ TEST(NativeGxTables, EachExportAnswersItsVersionWithOneTableAndNullOtherwise) {
   ASSERT_TRUE(host) << host.error();
   check_export<MorvikNativeGxApi>(host, "morvik_native_gx_get_api", 13);
   check_export<GcWiiNativeSessionApi>(host, "gc_wii_native_session_get_api", 1);
-  check_export<GcWiiNativeWindowApi>(host, "gc_wii_native_window_get_api", 1);
+  check_export<GcWiiNativeWindowApi>(host, "gc_wii_native_window_get_api", 2);
   check_export<GcWiiNativeDisplayApi>(host, "gc_wii_native_display_get_api", 1);
   check_export<GcWiiNativeVideoApi>(host, "gc_wii_native_video_get_api", 1);
   check_export<GcWiiNativeResolutionApi>(host, "gc_wii_native_resolution_get_api", 1);
@@ -58,7 +58,7 @@ TEST(NativeGxTables, MainTableCarriesTheCapabilityWordInPlaceOfSlotEight) {
   EXPECT_EQ(word, 0x302u);
 }
 
-TEST(NativeGxTables, PresentationVersionOneIsTheFiveSlotTableOfTheSameFunctions) {
+TEST(NativeGxTables, PresentationAndWindowVersionOneAreTheShorterTablesOfTheSameFunctions) {
   const NativeGxHost host{RENDERER_LIBRARY};
   ASSERT_TRUE(host) << host.error();
   const auto get = reinterpret_cast<GcWiiNativePresentationGetApiFn>(host.symbol(kGcWiiNativePresentationGetApiName));
@@ -74,6 +74,16 @@ TEST(NativeGxTables, PresentationVersionOneIsTheFiveSlotTableOfTheSameFunctions)
   EXPECT_EQ(legacy->presentation_window, current->presentation_window);
   EXPECT_EQ(legacy->presentation_resize, current->presentation_resize);
   EXPECT_EQ(legacy->presentation_read, current->presentation_read);
+
+  const auto get_window = reinterpret_cast<GcWiiNativeWindowGetApiFn>(host.symbol(kGcWiiNativeWindowGetApiName));
+  ASSERT_NE(get_window, nullptr);
+  const auto* window = get_window(2);
+  const auto* legacy_window = reinterpret_cast<const GcWiiNativeLegacyWindowApi*>(get_window(1));
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(legacy_window, nullptr);
+  EXPECT_EQ(legacy_window->version, 1u);
+  EXPECT_EQ(legacy_window->window_place, window->window_place);
+  EXPECT_EQ(legacy_window->window_frame, window->window_frame);
 }
 
 TEST(NativeGxTables, GuiEffectsAndProgramTablesShareTheirMeshCreation) {

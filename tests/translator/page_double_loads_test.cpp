@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "page_words.hpp"
 #include "translator/page_float_facts.hpp"
 
 namespace sablon::translator {
@@ -45,12 +46,9 @@ TEST(PageDoubleLoads, AWholeLoadWhereNoStoreOfTheBlockBeforeItMayHaveWrittenItsD
       {"both words stored in the block before", {stw(11, 1, 8), stw(5, 1, 12), lfd(1, 1, 8)}, 2, true},
   };
   for (const Case& c : cases) {
-    std::vector<Word> words;
-    for (const u32 bits : c.words) words.push_back(analyse(kPage + 4 * static_cast<u32>(words.size()), bits));
-    std::vector<bool> starts(words.size(), false);
-    starts[0] = true;
-    starts[c.start] = true;
-    EXPECT_EQ(loads_double_word_whole(words, starts, static_cast<u32>(words.size() - 1)), c.whole) << c.what;
+    const TestBlock block = test_block(kPage, c.words, c.start);
+    EXPECT_EQ(loads_double_word_whole(block.words, block.starts, static_cast<u32>(c.words.size() - 1)), c.whole)
+        << c.what;
   }
 }
 

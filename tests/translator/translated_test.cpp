@@ -105,23 +105,29 @@ void run_both(Guest& interpreted, Guest& translated, u32 pc, u32 stop, u64 slice
   }
 }
 
-// A device whose reads give 5, 6, 7 and so on, and which logs every access with the state's PC, cycle count
-// and CR as the access found them.
-struct CrLoggingDevice {
-  u32 next = 5;
+// A device whose reads give kFirst, then each value times kTimes plus one, and which logs every access with
+// the state's PC, cycle count and one register (`kLogged`: CR or XER) as the access found it.
+template <u32 CPUState::* kLogged, u32 kFirst, u32 kTimes>
+struct LoggingDevice {
+  u32 next = kFirst;
   std::vector<u64> log;
+  void note(const CPUState& cpu, u32 address, u64 value) {
+    log.insert(log.end(), {address, value, cpu.pc, cpu.cycles, cpu.*kLogged});
+  }
   static bool read(void* context, CPUState* cpu, u32 address, u32, u64* value) {
-    auto* self = static_cast<CrLoggingDevice*>(context);
-    *value = self->next++;
-    self->log.insert(self->log.end(), {address, *value, cpu->pc, cpu->cycles, cpu->cr});
+    auto* self = static_cast<LoggingDevice*>(context);
+    *value = self->next;
+    self->next = self->next * kTimes + 1;
+    self->note(*cpu, address, *value);
     return true;
   }
   static bool write(void* context, CPUState* cpu, u32 address, u32, u64 value) {
-    static_cast<CrLoggingDevice*>(context)->log.insert(static_cast<CrLoggingDevice*>(context)->log.end(),
-                                                       {address, value, cpu->pc, cpu->cycles, cpu->cr});
+    static_cast<LoggingDevice*>(context)->note(*cpu, address, value);
     return true;
   }
 };
+// Reads give 5, 6, 7 and so on; each access is logged with the CR.
+using CrLoggingDevice = LoggingDevice<&CPUState::cr, 5, 1>;
 
 // run_both with each processor's device accesses going to a logging device of its own.
 template <typename SetUp>
@@ -684,22 +690,8 @@ TEST_F(Translated, ASlowStoreBeforeALoopLeavesTheLoopToTheDeadline) {
 // whose effect on the FPSCR the page has left pending where the store's slow way leaves the loop (from an
 // FPSCR with XX set, where the sum stays in its common case).
 TEST_F(Translated, DeviceAccessesInsideALoopAgreeWithTheInterpreterAndGoOnTranslated) {
-  struct Device {
-    std::vector<u64> log;  // per access: address, value, PC, cycle count and XER
-    u32 next = 0x10203040;
-    static bool read(void* context, CPUState* cpu, u32 address, u32, u64* value) {
-      auto* self = static_cast<Device*>(context);
-      *value = self->next;
-      self->next = self->next * 3 + 1;
-      self->log.insert(self->log.end(), {address, *value, cpu->pc, cpu->cycles, cpu->xer});
-      return true;
-    }
-    static bool write(void* context, CPUState* cpu, u32 address, u32, u64 value) {
-      static_cast<Device*>(context)->log.insert(static_cast<Device*>(context)->log.end(),
-                                                {address, value, cpu->pc, cpu->cycles, cpu->xer});
-      return true;
-    }
-  };
+  // Per access: address, value, PC, cycle count and XER.
+  using Device = LoggingDevice<&CPUState::xer, 0x10203040, 3>;
   constexpr u32 kRounds = 50;
   struct Case {
     const char* loop;

@@ -316,4 +316,7 @@ struct TrelkLauncherCConfig {
   // The words of the optimisation job (kind 3) for a host whose optimisation is another than FMV
   // playback's; null texts give the FMV words.
   TrelkLauncherCJobWords pgo_words;
+  // What restoring the default settings leaves as it is, said under the question; null gives the
+  // launcher's own sentence, which names a cartridge console's game, SRAM and save states.
+  const char* restore_defaults_keeps;
 };

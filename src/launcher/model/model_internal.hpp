@@ -62,6 +62,9 @@ struct LmImageDigests {
 u64 lm_hashed_offset(bool whole, const u8* head, u64 head_size, u64 size);
 // Stops the reading of the model's image that runs off the UI thread, if any; its result is dropped.
 void lm_cancel_identification(const LauncherModel* m);
+
+// Copies the host's values, texts, tables and callbacks into a cleared record.
+void lm_copy_host(LauncherModel* m, const TrelkLauncherCConfig& h);
 // The identification from the digests; `region` is the hashed region when it is held in memory (the host's
 // description of an unknown image needs it), else null.
 void lm_identify_digests(LauncherModel* m, const LmImageDigests& digests, const u8* region, u64 region_size);

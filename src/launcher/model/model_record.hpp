@@ -183,7 +183,8 @@ struct LauncherModel {
   const char* rebuild_done_text;
   const char* pgo_busy_text;
   const char* pgo_done_text;
-  TrelkLauncherCJobWords pgo_words;  // the host's words of the optimisation (see the host descriptor)
+  TrelkLauncherCJobWords pgo_words;    // the host's words of the optimisation (see the host descriptor)
+  const char* restore_defaults_keeps;  // the host's words for what restoring the defaults keeps
   const char* fmv_timing_busy_text;
   const char* fmv_timing_done_text;
   const char* bios_prepare_title;

@@ -37,8 +37,9 @@ struct OrlithStartConfig {
   std::uint8_t pauseOnFocusLost;
   std::uint8_t dumpTextures;
   std::uint8_t allowCpuAdapter;
-  std::uint8_t windowPlaced;  // the window opens at windowPosX, windowPosY even where they are negative
-  std::int32_t windowPosX;    // either negative, unless windowPlaced: the system places the window
+  std::uint8_t windowPlaced;    // the window opens at windowPosX, windowPosY even where they are negative
+  std::uint8_t startExclusive;  // with startFullscreen: the window owns its display, in the display's own mode
+  std::int32_t windowPosX;      // either negative, unless windowPlaced: the system places the window
   std::int32_t windowPosY;
   std::uint32_t windowWidth;  // either 0: 1280 by 960; else at least 640 by 480
   std::uint32_t windowHeight;

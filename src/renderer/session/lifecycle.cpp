@@ -106,7 +106,7 @@ std::string system_folder() {
 }
 
 OrlithStartConfig platform_start_record(const MorvikNativeGxConfig& config,
-                                        const std::optional<GcWiiNativeWindowFrame>& placement) {
+                                        const std::optional<GcWiiNativeWindowFrame>& placement, u32 fullscreen) {
   OrlithStartConfig start{};
   start.appName = config.title;
   start.configDir = config.data_dir;
@@ -129,6 +129,10 @@ OrlithStartConfig platform_start_record(const MorvikNativeGxConfig& config,
     start.windowWidth = placement->width;
     start.windowHeight = placement->height;
   }
+  // A window asked to open fullscreen is created so rather than switched once it is open, which would
+  // move the pointer under a still mouse (see the platform's window creation).
+  start.startFullscreen = fullscreen != kGcWiiNativeWindowed ? 1 : 0;
+  start.startExclusive = fullscreen == kGcWiiNativeFullscreenExclusive ? 1 : 0;
   return start;
 }
 
@@ -136,6 +140,13 @@ OrlithStartConfig platform_start_record(const MorvikNativeGxConfig& config,
 void move_retained_window(SDL_Window* window, const GcWiiNativeWindowFrame& placement) {
   SDL_SetWindowSize(window, static_cast<int>(placement.width), static_cast<int>(placement.height));
   SDL_SetWindowPosition(window, placement.x, placement.y);
+}
+
+// A retained window is already on the screen, so it can only be switched into the fullscreen asked for.
+void switch_retained_window(SDL_Window* window, u32 fullscreen) {
+  if (fullscreen == kGcWiiNativeWindowed) return;
+  orlith::window::set_fullscreen_exclusive(window, fullscreen == kGcWiiNativeFullscreenExclusive);
+  SDL_SetWindowFullscreen(window, true);
 }
 
 // Keeps the window 12 pixels inside the usable area of its display; any failure leaves it where it is.
@@ -225,7 +236,8 @@ void start_steps(const MorvikNativeGxConfig& record) {
   SDL_SetHint("MORVIK_NATIVE_RUNTIME_DIR", library_folder().c_str());
   SDL_SetHint("MORVIK_SYSTEM_RUNTIME_DIR", system_folder().c_str());
   const std::optional<GcWiiNativeWindowFrame> placement = std::exchange(s.window_placement, std::nullopt);
-  const OrlithStartConfig start = platform_start_record(s.config, placement);
+  const u32 fullscreen = std::exchange(s.window_fullscreen, kGcWiiNativeWindowed);
+  const OrlithStartConfig start = platform_start_record(s.config, placement, fullscreen);
 
   if (s.retained_host) {
     s.retained_host = false;
@@ -234,6 +246,7 @@ void start_steps(const MorvikNativeGxConfig& record) {
     const char* title = record.title != nullptr ? record.title : kRetainedTitle;
     require(window != nullptr && SDL_SetWindowTitle(window, title), "Retained native GPU window is unavailable");
     if (placement) move_retained_window(window, *placement);
+    switch_retained_window(window, fullscreen);
   } else {
     present_trace::allocate_from_environment();
     install_platform_seams();
@@ -245,7 +258,7 @@ void start_steps(const MorvikNativeGxConfig& record) {
     require(info.backend == kOrlithBackendVulkan, "Requested native GPU backend is unavailable");
     if (record.hidden != 0) {
       SDL_HideWindow(info.window);
-    } else {
+    } else if (fullscreen == kGcWiiNativeWindowed) {
       keep_inside_display(info.window);
     }
   }

@@ -58,6 +58,8 @@ struct State {
   bool retain_next_host = false;
   // Where the window of the next `start` opens; taken by that start.
   std::optional<GcWiiNativeWindowFrame> window_placement;
+  // How the window of the next `start` opens (windowed, borderless or exclusive); taken by that start.
+  u32 window_fullscreen = kGcWiiNativeWindowed;
   MorvikNativeGxStatus state{};
   GcWiiNativeFrameStatus native_frame_state{};
 

@@ -34,6 +34,7 @@ void cancel_session();
 u32 session_window_identity();
 u32 window_place(const GcWiiNativeWindowFrame* frame);
 u32 window_frame(GcWiiNativeWindowFrame* out);
+u32 window_fullscreen(u32 mode);
 u32 display_aspect(u32 width, u32 height);
 u32 native_idle_dimming(u32 on);
 u32 resolution_set(u32 scale);

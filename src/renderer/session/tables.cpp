@@ -43,6 +43,14 @@ constexpr GcWiiNativeWindowApi window_api{
     .reserved = 0,
     .window_place = &slots::window_place,
     .window_frame = &slots::window_frame,
+    .window_fullscreen = &slots::window_fullscreen,
+};
+
+constexpr GcWiiNativeLegacyWindowApi legacy_window_api{
+    .version = kGcWiiNativeLegacyWindowApiVersion,
+    .reserved = 0,
+    .window_place = &slots::window_place,
+    .window_frame = &slots::window_frame,
 };
 
 constexpr GcWiiNativeDisplayApi display_api{
@@ -167,6 +175,10 @@ MORVIK_NATIVE_GX_EXPORT const GcWiiNativeSessionApi* gc_wii_native_session_get_a
   return answer(version, morvik::session::session_api);
 }
 MORVIK_NATIVE_GX_EXPORT const GcWiiNativeWindowApi* gc_wii_native_window_get_api(u32 version) {
+  if (version == morvik::session::legacy_window_api.version) {
+    // The two-slot record: a host given version 1 reads nothing past `window_frame`.
+    return reinterpret_cast<const GcWiiNativeWindowApi*>(&morvik::session::legacy_window_api);
+  }
   return answer(version, morvik::session::window_api);
 }
 MORVIK_NATIVE_GX_EXPORT const GcWiiNativeDisplayApi* gc_wii_native_display_get_api(u32 version) {

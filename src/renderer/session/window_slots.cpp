@@ -1,6 +1,6 @@
 // The slots that keep the window from one session to the next, and those that ask about, place or change
 // the window itself. They need an initialised session (or a retained window), not a live one; a placement
-// is kept for the next start whatever the session's state.
+// and a fullscreen request are kept for the next start whatever the session's state.
 #include <SDL3/SDL.h>
 
 #include "renderer/orlith/platform.hpp"
@@ -52,6 +52,12 @@ u32 window_place(const GcWiiNativeWindowFrame* frame) {
   const auto side = [](u32 value) { return value >= kGcWiiNativeWindowMinSide && value <= kGcWiiNativeWindowMaxSide; };
   if (!side(frame->width) || !side(frame->height)) return 0;
   s.window_placement = *frame;
+  return 1;
+}
+
+u32 window_fullscreen(u32 mode) {
+  if (mode > kGcWiiNativeFullscreenExclusive) return 0;
+  session().window_fullscreen = mode;
   return 1;
 }
 

@@ -221,7 +221,9 @@ template <typename E>
     return v < 0 ? 0xFFFFFFFFu : 0u;
   }
   const u32 result = static_cast<u32>(v >> amount);
-  e.set_carry(v < 0 && amount != 0 && (value & ((1u << amount) - 1)) != 0);
+  // Both tests in full, with no branch between them: the sign of the data is unpredictable in a filter's loop.
+  // (A shift by zero has no bits shifted out, so no carry.)
+  e.set_carry(static_cast<bool>(static_cast<int>(v < 0) & static_cast<int>((value & ((1u << amount) - 1)) != 0)));
   return result;
 }
 SABLON_SEMANTICS(op_sraw) {

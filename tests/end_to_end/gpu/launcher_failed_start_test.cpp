@@ -1,8 +1,5 @@
 // A start that fails after Play, as a person meets it: the launcher's window goes, and a message box
 // titled with the game's name says what failed; Return closes it and the program ends with status 2.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include "end_to_end/gpu/launcher_start.hpp"
 
 namespace sablon::end_to_end::launcher_start {
@@ -60,26 +57,18 @@ platform::ProcessResult play_until_box(const std::string& hand, platform::Proces
   return run_script(script, hand, {}, options);
 }
 
-// The distinct colours of a picture, as ImageMagick counts them.
-int colours_of(const fs::path& picture) {
-  std::error_code error;
-  const auto counted =
-      platform::run_process("/usr/bin/convert", {picture.string(), "-format", "%k", "info:"}, {}, error);
-  return counted && counted->status == 0 ? std::atoi(counted->out.c_str()) : 0;
-}
-
-// The file of the C library this program runs with: a shared library that holds none of a renderer's tables.
-fs::path c_library() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&::getpid), &info) == 0 || info.dli_fname == nullptr) return {};
-  return info.dli_fname;
-}
+// What stands in the package for the renderer library.
+enum class Library {
+  kReal,     // the package's own
+  kNotOne,   // a file that is no library at all, as a damaged copy of the package holds it
+  kForeign,  // a library that loads but holds none of a renderer's tables
+};
 
 struct FailedStart {
   const char* name;
-  // The renderer library the package names, relative to the package's folder; empty for the real one.
-  const char* library;
-  bool foreign;  // the library is another program's (a copy of the C library), else no library at all
+  Library library;
+  // The file name the package gives it, for a library in the package's folder.
+  const char* file;
   // What game.log holds of the failure, and what the box says of it in its text.
   const char* log_line;
   const char* box_text;
@@ -94,16 +83,14 @@ TEST_P(LauncherFailedStart, ShowsWhatFailedInABoxAndEndsWithStatusTwo) {
   TemporaryFolder root{"launcher-failed-start"};
   LauncherPackage package(root.path());
   package.install();
-  if (start.library[0] != '\0') {
-    // A renderer library that is no library at all, as a damaged copy of the package holds it, or one that
-    // loads but is not a renderer.
-    if (start.foreign)
-      fs::copy_file(c_library(), package.folder / start.library);
-    else
-      sablon::testing::write_text(package.folder / start.library, "not a library\n");
+  if (start.library != Library::kReal) {
+    const fs::path library = package.folder / start.file;
+    if (start.library == Library::kForeign)
+      fs::copy_file(FOREIGN_LIBRARY, library);
+    else if (start.library == Library::kNotOne)
+      sablon::testing::write_text(library, "not a library\n");
     std::string ini = read_text(package.folder / "game.ini");
-    ini.replace(ini.find(RENDERER_LIBRARY), std::string(RENDERER_LIBRARY).size(),
-                (package.folder / start.library).string());
+    ini.replace(ini.find(RENDERER_LIBRARY), std::string(RENDERER_LIBRARY).size(), library.string());
     sablon::testing::write_text(package.folder / "game.ini", ini);
   }
   const fs::path signal = root.path() / "signal";
@@ -112,7 +99,7 @@ TEST_P(LauncherFailedStart, ShowsWhatFailedInABoxAndEndsWithStatusTwo) {
   const platform::ProcessResult run =
       play_until_box(package.hand().string(), options, signal, package.user / "game.log");
   const std::string log = read_text(package.user / "game.log");
-  if (start.library[0] == '\0' && run.status == 0)
+  if (start.library == Library::kReal && run.status == 0)
     GTEST_SKIP() << "this machine has a graphics adapter the renderer takes without being asked to";
 
   EXPECT_EQ(run.status, 2) << log;
@@ -129,12 +116,15 @@ TEST_P(LauncherFailedStart, ShowsWhatFailedInABoxAndEndsWithStatusTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     , LauncherFailedStart,
-    ::testing::Values(FailedStart{"AdapterRefused", "", false, "refused to start its session",
-                                  "no graphics adapter this program can use was found"},
-                      FailedStart{"BrokenLibrary", "libbroken-gx.so", false, "native GX start failed: cannot load",
-                                  "The game's graphics library libbroken-gx.so could not be loaded."},
-                      FailedStart{"ForeignLibrary", "libforeign-gx.so", true, "has no usable main table",
-                                  "The game's graphics library libforeign-gx.so is not one this program can use"}),
+    ::testing::Values(
+        FailedStart{"AdapterRefused", Library::kReal, "", "refused to start its session",
+                    "no graphics adapter this program can use was found"},
+        FailedStart{"BrokenLibrary", Library::kNotOne, "libbroken-gx.so", "native GX start failed: cannot load",
+                    "The game's graphics library libbroken-gx.so could not be loaded."},
+        FailedStart{"ForeignLibrary", Library::kForeign, "libforeign-gx.so", "has no usable main table",
+                    "The game's graphics library libforeign-gx.so is not a renderer library this program can "
+                    "use. Install the game again, or name in game.ini the graphics library that came with this "
+                    "program."}),
     [](const ::testing::TestParamInfo<FailedStart>& named) { return std::string(named.param.name); });
 
 }  // namespace

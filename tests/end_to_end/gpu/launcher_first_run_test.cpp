@@ -55,8 +55,13 @@ TEST(LauncherStart, AFirstRunByHandImportsTheWadOnceTheKeyIsChosenAndPlaysIt) {
 
 // The whole first run without the mouse, once by keys alone (xdotool) and once by the virtual pad alone,
 // each in a fresh user folder: a wrong 16-byte key, the WAD (whose import fails), the right key (which
-// imports it), then Play, which shows the demo's cube. Pictures of the display are taken all along; with
-// SABLON_TEST_CAPTURES naming a folder, some are kept there as PNG files.
+// imports it), then Play, which shows the demo's cube. Pictures of the display are taken all along, and
+// the window's own frames at the steps a reader follows: the browser with the WAD chosen, the home page
+// with the failed import and its "(?)", whose whole sentence is read from the drawn items, Settings saying
+// the wrong key does not open the WAD, Settings with the right key set, the home page after the import,
+// read on that frame to name demo.wad. Each of those and
+// the demo's picture is drawn (a blank one is a fault); with SABLON_TEST_CAPTURES naming a folder, they
+// are kept there as PNG files.
 TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
   for (const std::string mode : {"keys", "pad"}) {
     SCOPED_TRACE(mode);
@@ -65,17 +70,20 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
     import::AesKey wrong;
     platform::fill_random(wrong);
     sablon::testing::write_text(root.path() / "wrong.bin", std::string(wrong.begin(), wrong.end()));
-    const fs::path captures = root.path() / "captures";
+    const fs::path captures = root.path() / "captures", shots = root.path() / "shots";
     fs::create_directories(captures);
+    fs::create_directories(shots);
     const fs::path dump = root.path() / "mem1.bin";
-    const HandRun hand = run_hand(package, mode, {"--launcher", "--cycles", "1458000000", dump.string()}, captures);
+    const HandRun hand = run_hand(package, mode, {"--launcher", "--cycles", "1458000000", dump.string()}, captures,
+                                  {{"SABLON_HAND_SHOTS", shots.string()}});
     const std::string& log = hand.log;
     ASSERT_EQ(hand.run.status, 0) << hand.run.err << log;
     const std::vector<std::string>& seen = hand.notes;
     const std::vector<std::string> expected{
         "dashboard: \"Not selected\" yes",
         "wrong key: \"Ready\" yes",
-        "wrong key's import: failed yes, the panel's (?) names the key yes",
+        "wrong key's import: \"Import failed: demo.wad\" yes, the panel's (?) says \"The WAD does not open "
+        "with this common key. Choose the key that belongs to it.\"",
         "key row after the failure: Does not open the chosen game WAD",
         "right key: import started yes",
         "key row after the right key: Ready",
@@ -103,15 +111,23 @@ TEST(LauncherStart, TheWholeFirstRunGoesByKeysAloneAndByThePadAlone) {
       ++n;
     }
     EXPECT_GE(pictures, 1) << "pictures of the demo's cube";
-    if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0') {
-      for (const int k : {0, n / 4, n / 2, (3 * n) / 4, first_picture}) {
-        if (k < 0 || k >= n) continue;
-        std::error_code error;
-        platform::run_process("/usr/bin/convert",
-                              {(captures / ("screen-" + std::to_string(k) + ".ppm")).string(),
-                               (fs::path(keep) / (mode + "-run-" + std::to_string(k) + ".png")).string()},
-                              {}, error);
-      }
+    std::vector<std::pair<std::string, fs::path>> kept;
+    for (const char* name : {"wad-chosen", "import-failed", "key-refused", "key-set", "home-imported"})
+      kept.emplace_back(name, shots / (std::string(name) + ".png"));
+    if (first_picture >= 0) {
+      const fs::path demo = shots / "demo.png";
+      std::error_code error;
+      platform::run_process("/usr/bin/convert",
+                            {(captures / ("screen-" + std::to_string(first_picture) + ".ppm")).string(), demo.string()},
+                            {}, error);
+      kept.emplace_back("demo", demo);
+    }
+    const char* keep = std::getenv("SABLON_TEST_CAPTURES");
+    for (const auto& [name, picture] : kept) {
+      // A page, or the demo's cube on its clear colour: more than the one or two of a frame with nothing drawn.
+      EXPECT_GT(colours_of(picture), 2) << name << " is blank";
+      if (keep != nullptr && keep[0] != '\0' && fs::exists(picture))
+        fs::copy_file(picture, fs::path(keep) / (mode + "-run-" + name + ".png"), fs::copy_options::overwrite_existing);
     }
   }
 }
@@ -144,6 +160,15 @@ platform::ProcessOptions pipe_options(const LauncherPackage& package, const fs::
                            {"PAD", pad.string()},
                            {"LOG", (package.user / "game.log").string()}});
   return hand_options(package, "pad-pipe", true, more);
+}
+
+// A pipe run of `script` with the launcher on a small screen (704 x 664 usable), where Settings and the
+// home page reach below the fold.
+HandRun small_screen_pipe_run(const LauncherPackage& package, const fs::path& pad, const fs::path& shots,
+                              const std::string& script) {
+  return hand_run(package, "pad-pipe",
+                  run_script(script, package.hand().string(), {"--launcher"},
+                             pipe_options(package, pad, shots, {{"ZAV_FORCE_USABLE_BOUNDS", "704x664"}})));
 }
 
 // A person at the pad, from outside the process: button names written into the hand's pipe, one a line,
@@ -210,10 +235,7 @@ TEST(LauncherStart, SettingsWithoutAKeyOpensOnTheKeysButtonInView) {
     const std::string script = pipe_script(std::string(arrival.lines) +
                                            "; say 'key shift'; say focus; say 'shot settings'; say 'key Tab'; "
                                            "echo close >&3");
-    const HandRun hand =
-        hand_run(package, "pad-pipe",
-                 run_script(script, package.hand().string(), {"--launcher"},
-                            pipe_options(package, pad, shots, {{"ZAV_FORCE_USABLE_BOUNDS", "704x664"}})));
+    const HandRun hand = small_screen_pipe_run(package, pad, shots, script);
     ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
     ASSERT_GE(hand.notes.size(), 4u) << hand.log;
     const std::size_t end = hand.notes.size();
@@ -365,10 +387,7 @@ TEST(LauncherStart, BackFromThePageAnItemBelowTheFoldOpenedShowsThatItemFocused)
     fs::create_directories(shots);
     const std::string script =
         pipe_script(std::string(road.lines) + "; say focus; say 'shot home'; say 'key Tab'; echo close >&3");
-    const HandRun hand =
-        hand_run(package, "pad-pipe",
-                 run_script(script, package.hand().string(), {"--launcher"},
-                            pipe_options(package, pad, shots, {{"ZAV_FORCE_USABLE_BOUNDS", "704x664"}})));
+    const HandRun hand = small_screen_pipe_run(package, pad, shots, script);
     ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
     ASSERT_GE(hand.notes.size(), 3u) << hand.log;
     const std::size_t end = hand.notes.size();

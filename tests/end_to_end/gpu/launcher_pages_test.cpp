@@ -55,10 +55,20 @@ TEST(LauncherPages, EveryWiiPageAndDialogIsWholeAtBothSizesAndTabReachesEachItem
   std::string faults;
   for (const std::string& line : hand.notes) {
     if (line.starts_with("fault ")) faults += line + "\n";
-    // Each page's Tab cycle, for a person to read.
-    if (line.find(" tab cycle: ") != std::string::npos) std::printf("%s\n", line.c_str());
+    // Each page's Tab cycle, and the wheel's turns that bring an item back into sight, for a person to read.
+    if (line.find(" tab cycle: ") != std::string::npos || line.find(" notches of the wheel") != std::string::npos)
+      std::printf("%s\n", line.c_str());
   }
   EXPECT_EQ(faults, "");
+  // The refused key's row, in sight when the page showed the refusal, is found again by the wheel at the
+  // smallest size.
+  EXPECT_NE(std::find_if(hand.notes.begin(), hand.notes.end(),
+                         [](const std::string& line) {
+                           return line.starts_with("settings-refused-key-") &&
+                                  line.find(" in sight after ") != std::string::npos;
+                         }),
+            hand.notes.end())
+      << hand.log;
 
   // Each scene pictured at both sizes, the large one whole, the small one at the window's smallest.
   const std::vector<std::string> scenes{"home-nothing-installed",

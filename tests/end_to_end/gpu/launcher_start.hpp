@@ -107,6 +107,15 @@ struct LauncherPackage {
   std::string key_hex;
 };
 
+// The distinct colours of a picture, as ImageMagick counts them; 0 when it cannot be read. A frame in
+// which nothing was drawn holds one or two.
+inline int colours_of(const fs::path& picture) {
+  std::error_code error;
+  const auto counted =
+      platform::run_process("/usr/bin/convert", {picture.string(), "-format", "%k", "info:"}, {}, error);
+  return counted && counted->status == 0 ? std::atoi(counted->out.c_str()) : 0;
+}
+
 // The demo's clear colour and its cube, as the demo's window test reads them.
 inline bool near(const Rgb& a, const Rgb& b, int within) {
   return std::abs(a.r - b.r) <= within && std::abs(a.g - b.g) <= within && std::abs(a.b - b.b) <= within;

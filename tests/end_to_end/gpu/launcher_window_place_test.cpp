@@ -11,9 +11,9 @@ namespace {
 using namespace launcher_start;
 
 // The start of a script that runs its program under a window manager, as on a desktop: openbox, once it
-// has taken the display.
+// has taken the display; with WM_CONFIG set, with that configuration file.
 constexpr const char* kWindowManagerStart =
-    "openbox --sm-disable >/dev/null 2>&1 & manager=$!\n"
+    "openbox --sm-disable ${WM_CONFIG:+--config-file \"$WM_CONFIG\"} >/dev/null 2>&1 & manager=$!\n"
     "for i in $(seq 200); do\n"
     "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
     "  sleep 0.05\n"
@@ -119,7 +119,10 @@ void expect_all_drawn(const fs::path& report) {
 // window is noted as "game-F" at each field F of `fields`, where the run waits, and pictured at the last
 // of them into `signal`/game.ppm. With fields to wait at, the game's window is also pictured over and over
 // from Play to the last of them, whenever it is mapped, and the count of its pictures and of those still
-// undrawn (black) is written to `signal`/samples.txt. Every wait ends when the run does.
+// undrawn (black) is written to `signal`/samples.txt. With POINTER set to "X Y" in `options`, the pointer
+// is put there at the first field (the click on Play took it to Play) and its place noted as "pointer-F"
+// at each field; PICTURE_FIELD pictures the window at that field in place of the last; KEY_FIELD and KEY
+// press KEY there, once the window was noted and pictured. Every wait ends when the run does.
 platform::ProcessResult hand_over(const LauncherPackage& package, const std::vector<std::string>& arguments,
                                   platform::ProcessOptions options, const fs::path& signal, const std::string& fields) {
   const std::string script =
@@ -153,12 +156,18 @@ platform::ProcessResult hand_over(const LauncherPackage& package, const std::vec
       "  while kill -0 \"$run\" 2>/dev/null && [ -e \"$SIGNAL/launcher\" ]; do sleep 0.05; done\n"
       "  for field in $FIELDS; do\n"
       "    wait_for \"paused-$field\" || break\n"
+      "    [ -n \"$POINTER\" ] && [ \"$field\" = \"${FIELDS%% *}\" ] && xdotool mousemove --sync $POINTER\n"
       "    game=$(game_window)\n"
       "    note \"game-$field\" \"$game\"\n"
-      "    if [ \"$field\" = \"${FIELDS##* }\" ]; then\n"
+      "    [ -z \"$POINTER\" ] || xdotool getmouselocation --shell | awk -v name=\"pointer-$field\" -F= "
+      "'/^X=/ {x = $2} /^Y=/ {y = $2} END {print name, x, y, 0, 0, \"-\"}' >>\"$SIGNAL/placed.txt\"\n"
+      "    if [ \"$field\" = \"${PICTURE_FIELD:-${FIELDS##* }}\" ]; then\n"
       "      import -window \"$game\" -depth 8 \"ppm:$SIGNAL/game.ppm\"\n"
+      "    fi\n"
+      "    if [ \"$field\" = \"${FIELDS##* }\" ]; then\n"
       "      touch \"$SIGNAL/sampled\"; [ -z \"$sampler\" ] || wait \"$sampler\"; sampler=\n"
       "    fi\n"
+      "    [ \"$field\" = \"$KEY_FIELD\" ] && xdotool key $KEY\n"
       "    touch \"$SIGNAL/resume-$field\"\n"
       "  done\n"
       "  n=$((n + 1))\n"
@@ -171,8 +180,12 @@ platform::ProcessResult hand_over(const LauncherPackage& package, const std::vec
   options.environment.emplace_back("SABLON_HAND_SIGNAL", signal.string());
   options.environment.emplace_back("SIGNAL", signal.string());
   options.environment.emplace_back("WINDOW_NAME", kName);
-  options.environment.emplace_back("MOVE_X", "60");
-  options.environment.emplace_back("MOVE_Y", "60");
+  // The launcher is moved to (60, 60) unless `options` name another place.
+  const auto named = [&](const char* name) {
+    return std::any_of(options.environment.begin(), options.environment.end(),
+                       [&](const auto& entry) { return entry.first == name; });
+  };
+  if (!named("MOVE_X")) options.environment.insert(options.environment.end(), {{"MOVE_X", "60"}, {"MOVE_Y", "60"}});
   options.environment.emplace_back("FIELDS", fields);
   if (!fields.empty()) {
     options.environment.emplace_back("SAMPLER", kWindowSampler);
@@ -185,9 +198,10 @@ platform::ProcessResult hand_over(const LauncherPackage& package, const std::vec
 }
 
 // The launcher at its smallest, so that it can be moved well away from the middle of the display.
-void small_launcher(const LauncherPackage& package) {
+void small_launcher(const LauncherPackage& package, int width = 820) {
   fs::create_directories(package.user);
-  sablon::testing::write_text(package.user / "launcher-window.ini", "logical_width=820\nlogical_height=600\n");
+  sablon::testing::write_text(package.user / "launcher-window.ini",
+                              "logical_width=" + std::to_string(width) + "\nlogical_height=600\n");
 }
 
 // In one process the game appears where the person was looking: its window takes the place of the
@@ -273,6 +287,101 @@ TEST(LauncherStart, TheGameWindowTakesTheLaunchersPlaceAndTheLauncherComesBackTh
     const int centre_y = back.where_it_was ? first.centre_y() : 12 + 480;
     EXPECT_NEAR(again.centre_x(), centre_x, 1) << name;
     EXPECT_NEAR(again.centre_y(), centre_y, 1) << name;
+  }
+}
+
+// The demo's cube follows the remote's pointer, which is player 1's mouse over the picture. A game window
+// set to open fullscreen is fullscreen from its first moment, where the launcher's window was moved away
+// from the middle of the display: a still mouse at that middle stays there, and holds the cube in the
+// middle of the picture, in either fullscreen. F11 then gives the window its windowed frame where the
+// launcher was, wherever that was: in the display's corner too, where the borders that come back around
+// the fullscreen place first put the picture a title bar below that corner, near the place asked for.
+TEST(LauncherStart, AGameWindowThatOpensFullscreenLeavesAStillMouseAndTheCubeAtTheMiddle) {
+  TemporaryFolder root{"launcher-fullscreen-pointer"};
+  struct Case {
+    const char* mode;
+    const char* move;  // where the launcher's window is moved
+    int width;         // of the launcher: in the corner, no wider than the game's window
+    int title_font;    // the window manager's title font size, for a title bar far taller than usual; 0: its own
+  };
+  for (const Case c : {Case{"1", "60", 820, 0},
+                       {"2", "60", 820, 0},
+                       {"1", "0", 640, 0},
+                       {"2", "0", 640, 0},
+                       {"1", "0", 640, 48},
+                       {"2", "0", 640, 48}}) {
+    const std::string name = std::string(c.mode) + "-" + c.move + "-" + std::to_string(c.title_font);
+    SCOPED_TRACE("Fullscreen=" + std::string(c.mode) + ", the launcher moved to " + c.move + "," + c.move +
+                 ", title font " + std::to_string(c.title_font));
+    const LauncherPackage package{root.path() / ("mode-" + name)};
+    small_launcher(package, c.width);
+    sablon::testing::write_text(package.user / "config.ini",
+                                std::string("[Graphics]\nWindowScale=1\nFullscreen=") + c.mode + "\n");
+    const fs::path signal = root.path() / ("signal-" + name);
+    fs::create_directories(signal);
+    platform::ProcessOptions options = package.options(
+        "media-key:" + package.key.string() + ";media:" + package.wad.string() + ";wait-ready;wait:100000", false);
+    // F11 at the sixtieth field: the window leaves fullscreen for the launcher's place.
+    options.environment.insert(options.environment.end(), {{"MOVE_X", c.move},
+                                                           {"MOVE_Y", c.move},
+                                                           {"POINTER", "640 512"},
+                                                           {"PICTURE_FIELD", "60"},
+                                                           {"KEY_FIELD", "60"},
+                                                           {"KEY", "F11"}});
+    if (c.title_font != 0) {
+      const fs::path config = root.path() / ("openbox-" + name + ".xml");
+      const std::string font = "<size>" + std::to_string(c.title_font) + "</size>";
+      sablon::testing::write_text(config,
+                                  "<?xml version=\"1.0\"?>\n"
+                                  "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><theme>\n"
+                                  "  <font place=\"ActiveWindow\">" +
+                                      font +
+                                      "</font>\n"
+                                      "  <font place=\"InactiveWindow\">" +
+                                      font +
+                                      "</font>\n"
+                                      "</theme></openbox_config>\n");
+      options.environment.emplace_back("WM_CONFIG", config.string());
+    }
+    // Three seconds of guest time: the cube has followed the pointer well before the sixtieth field.
+    const auto run = hand_over(package, {"--launcher", "--cycles", "2187000000", "-"}, options, signal, "1 60 100");
+    ASSERT_EQ(run.status, 0) << run.err << read_text(package.user / "game.log");
+    auto placed = placements(signal / "placed.txt");
+    ASSERT_TRUE(placed.contains("launcher-1") && placed.contains("game-1") && placed.contains("game-60") &&
+                placed.contains("game-100") && placed.contains("pointer-1") && placed.contains("pointer-60"))
+        << read_text(signal / "placed.txt");
+    // The pointer was put at the middle while the game's window was not on the screen yet.
+    EXPECT_FALSE(placed["game-1"].viewable);
+    const Placed game = placed["game-60"];
+    EXPECT_EQ(std::tuple(game.x, game.y, game.width, game.height), std::tuple(0, 0, 1280, 1024));
+    for (const char* field : {"pointer-1", "pointer-60"}) {
+      EXPECT_EQ(std::pair(placed[field].x, placed[field].y), std::pair(640, 512)) << field;
+    }
+    // F11 took it out of fullscreen to its own windowed frame, with its borders: the picture's size where
+    // the launcher was.
+    const Placed launcher = placed["launcher-1"], windowed = placed["game-100"];
+    EXPECT_TRUE(windowed.viewable);
+    EXPECT_EQ(std::pair(windowed.width, windowed.height), std::pair(640, 480));
+    EXPECT_NEAR(windowed.centre_x(), launcher.centre_x(), 1);
+    EXPECT_NEAR(windowed.centre_y(), launcher.centre_y(), 1);
+    const auto picture = read_ppm(signal / "game.ppm");
+    ASSERT_TRUE(picture) << "no picture of the game's window";
+    // The 4:3 picture across the display's width, the demo's clear colour in its corner.
+    const Box box = lit_box(*picture);
+    ASSERT_GE(box.width(), picture->width - 4);
+    ASSERT_TRUE(near(picture->at(box.left + box.width() / 20, box.top + box.height() / 20), kClearColour, 4));
+    long sum_x = 0, sum_y = 0, count = 0;
+    for (int y = box.top; y <= box.bottom; ++y) {
+      for (int x = box.left; x <= box.right; ++x) {
+        if (!grey(picture->at(x, y))) continue;
+        sum_x += x;
+        sum_y += y;
+        ++count;
+      }
+    }
+    ASSERT_GT(count, 0) << "no cube in the picture";
+    EXPECT_NEAR(sum_x / count, box.left + box.width() / 2, box.width() / 12);
+    EXPECT_NEAR(sum_y / count, box.top + box.height() / 2, box.height() / 12);
   }
 }
 

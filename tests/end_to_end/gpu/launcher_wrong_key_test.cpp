@@ -2,6 +2,12 @@
 // with the right key and the demo, and a WAD changed since its import is found out before Play runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "end_to_end/gpu/launcher_start.hpp"
 
 namespace sablon::end_to_end {
@@ -113,6 +119,32 @@ TEST(LauncherStart, TheGamePanelShowsWhyAWadIsRefusedAndTheProfileStaysAsItWas) 
   }
 }
 
+// Whether the picture shows a box's bottom border under the line that ends at `bottom` between `left` and
+// `right`: a row within a few lines below it far brighter, across that width, than the darkest there (the
+// page's background).
+bool border_under(const fs::path& picture, int left, int right, int bottom) {
+  constexpr int kRows = 40;
+  std::error_code error;
+  const auto rows = platform::run_process(
+      "/usr/bin/convert",
+      {picture.string(), "-crop",
+       std::to_string(right - left) + "x" + std::to_string(kRows) + "+" + std::to_string(left) + "+" +
+           std::to_string(bottom),
+       "+repage", "-resize", "1x" + std::to_string(kRows) + "!", "-depth", "8", "-compress", "none", "ppm:-"},
+      {}, error);
+  if (!rows || rows->status != 0) return false;
+  // A plain PPM: its header (P3, width, height, depth), then each row's mean red, green and blue.
+  std::istringstream in(rows->out);
+  std::string magic;
+  int width = 0, height = 0, depth = 0;
+  in >> magic >> width >> height >> depth;
+  std::vector<int> brightness;
+  for (int r = 0, g = 0, b = 0; in >> r >> g >> b;) brightness.push_back(r + g + b);
+  if (brightness.size() != kRows) return false;
+  const int darkest = *std::min_element(brightness.begin(), brightness.end());
+  return std::any_of(brightness.begin(), brightness.end(), [&](int row) { return row > darkest + 40; });
+}
+
 // The wrong-key road by hand, with clicks on the real launcher: a well-formed wrong key is taken, the WAD
 // imported under it is refused with a sentence the panel writes out, and the import's bar never moves
 // back; the right key imports the same WAD by itself, and the panel names it at once; a WAD cut short is
@@ -167,6 +199,15 @@ TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
     if (near(screen.at(box.left + box.width() / 10, box.top + box.height() / 10), kClearColour, 4)) ++pictures;
   }
   EXPECT_GE(pictures, 1) << "pictures of the demo";
+  // Settings, shown again with the key's state on a line of its own under the buttons, draws the key's box
+  // whole from the first frame that holds the line: its bottom border lies under it.
+  const std::string line_at = "[hand] key state line: ";
+  const auto line = log.find(line_at);
+  ASSERT_NE(line, std::string::npos) << log;
+  int left = 0, right = 0, bottom = 0;
+  ASSERT_EQ(std::sscanf(log.c_str() + line + line_at.size(), "%d %d %d", &left, &right, &bottom), 3) << log;
+  EXPECT_TRUE(border_under(shots / "key-refused.png", left, right, bottom))
+      << "the key's box is cut under its state's line";
   // The window's frames at each note, as pictures that outside tools read.
   for (const char* name :
        {"start", "wrong-key", "held", "refused", "key-refused", "right-key", "imported", "cut-short"}) {

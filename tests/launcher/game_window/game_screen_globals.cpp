@@ -10,7 +10,6 @@ __attribute__((weak)) bool g_game_fill_h = false;
 __attribute__((weak)) LauncherTexture g_verdict_ok{}, g_verdict_warn{}, g_verdict_bad{}, g_verdict_none{};
 __attribute__((weak)) bool g_disc_note_reveal = false;
 __attribute__((weak)) float g_disc_note_top = 0, g_disc_note_bottom = 0;
-__attribute__((weak)) int g_page_visit = 0;
 // The save panel's card picture and its fill flag, for the native save row of the panel's tail.
 __attribute__((weak)) LauncherTexture g_memcard{};
 __attribute__((weak)) bool g_save_fill_h = false;

@@ -1,9 +1,9 @@
 // Writes a random-sequence program (and its link script at 0x90000000) for translation at build time: its
 // sequences also patch their own code and reach the hardware register window, or with "floating" they are
-// floating-point and paired-single work in every FPSCR mode, or with "products" integer work rich in the two
-// halves of 32 x 32 products; neither of those two patches code. With "calls" the sequences call functions
-// on other pages, which patch the code after the call and reach the hardware register window; "spans" adds
-// loops across page boundaries to those.
+// floating-point and paired-single work in every FPSCR mode, with "products" integer work rich in the two
+// halves of 32 x 32 products, or with "selects" integer work rich in low-bit selects; none of those three
+// patches code. With "calls" the sequences call functions on other pages, which patch the code after the
+// call and reach the hardware register window; "spans" adds loops across page boundaries to those.
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -13,7 +13,8 @@
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc == 5 ? argv[4] : "";
-  if (argc != 4 && !(argc == 5 && (mode == "floating" || mode == "products" || mode == "calls" || mode == "spans"))) {
+  if (argc != 4 && !(argc == 5 && (mode == "floating" || mode == "products" || mode == "selects" || mode == "calls" ||
+                                   mode == "spans"))) {
     return 2;
   }
   std::mt19937 random(static_cast<unsigned>(std::atoi(argv[1])));
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
                                                                  .paired = true}
       : mode == "products"
           ? sablon::testing::RandomProgramOptions{.sequences = 64, .length = 40, .floating = false, .products = true}
+      : mode == "selects"
+          ? sablon::testing::RandomProgramOptions{.sequences = 64, .length = 40, .floating = false, .selects = true}
       : mode == "calls" || mode == "spans"
           ? sablon::testing::RandomProgramOptions{.sequences = 48,
                                                   .length = 32,

@@ -140,10 +140,11 @@ void draw_play_area(LauncherModel* m, const ImVec2& o, float w, float y) {
       ImGui::PopTextWrapPos();
       ImGui::EndTooltip();
     }
-    // A click on it opens the first-run setup, where the host has one, and leaves the focus on it.
+    // A click on it opens the first-run setup, where the host has one, and puts the focus on it as a click
+    // does on a lit button: Dear ImGui leaves the focus where it was on a click on a greyed-out item.
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
       if (m->cap_setup) m->setup_open = true;
-      ImGui::SetItemDefaultFocus();
+      ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
     }
   }
   // Greyed out, it is no page's first focus: Enter or a pad's A would press nothing. The page's first item
@@ -344,8 +345,8 @@ void draw_footer(LauncherModel* m, const LauncherTheme* theme) {
         ImGui::SetCursorScreenPos(ImVec2(o.x, y + 6));
         // As wide as its caption needs in the font in use, 150 at least.
         const char* caption = tr("Restore Defaults");
-        const float width = std::max(150.0f, ImGui::CalcTextSize(caption).x + 2 * ImGui::GetStyle().FramePadding.x);
-        if (ImGui::Button(caption, ImVec2(width, 34))) launcher_model_request_restore_defaults(m);
+        if (ImGui::Button(caption, ImVec2(fitted_button_width(caption, 150), 34)))
+          launcher_model_request_restore_defaults(m);
       }
       break;
     case kViewNetplay: draw_netplay_footer(m, th, o, w, y); return;

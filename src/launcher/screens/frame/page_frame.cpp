@@ -26,7 +26,6 @@
 bool g_disc_note_reveal = false;
 float g_disc_note_top = 0;
 float g_disc_note_bottom = 0;
-int g_page_visit = 0;
 
 namespace {
 
@@ -365,14 +364,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme* theme, float logical_width) 
   const float height = std::max(80.0f, ImGui::GetContentRegionAvail().y - 92);
   // Every page shares the body's region: a page opens at its top, not where another page (or its own
   // last visit) left the region scrolled.
-  // (A new run's frames count from the start again.)
-  static int body_view = -1, body_frame = -1;
-  if (m->view != body_view || ImGui::GetFrameCount() <= body_frame) {
-    ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
-    ++g_page_visit;
-  }
-  body_view = m->view;
-  body_frame = ImGui::GetFrameCount();
+  if (page_body_opens(m->view)) ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
   if (begin_container("body", ImVec2(0, height), 0, 0)) {
     body(m, theme, logical_width);
     if (g_disc_note_reveal) {

@@ -44,9 +44,6 @@ bool launch_play_now(LauncherModel* m);
 // A part of the page asks the page to scroll it into view: the flag and the part's screen span.
 extern bool g_disc_note_reveal;
 extern float g_disc_note_top, g_disc_note_bottom;
-// Counts the page's visits: it changes whenever another page opens, so that a part can tell a change it
-// saw on its page from one made while the page was away.
-extern int g_page_visit;
 inline void page_reveal(float top, float bottom) {
   g_disc_note_reveal = true;
   g_disc_note_top = top;

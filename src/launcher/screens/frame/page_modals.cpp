@@ -271,12 +271,12 @@ void draw_yes_no(const char* title, bool open, const char* text, const char* no,
   wrapped(text, std::max(1.0f, std::min(ImGui::CalcTextSize(text).x, room)));
   gap(8);
   bool still_open = true;
-  if (ImGui::Button(tr(no), ImVec2(no_width, 0)) || page_cancel_pressed()) {
+  if (ImGui::Button(tr(no), ImVec2(fitted_button_width(tr(no), no_width), 0)) || page_cancel_pressed()) {
     on_no(m);
     still_open = false;
   }
   ImGui::SameLine();
-  if (ImGui::Button(tr(yes), ImVec2(yes_width, 0))) {
+  if (ImGui::Button(tr(yes), ImVec2(fitted_button_width(tr(yes), yes_width), 0))) {
     on_yes(m);
     still_open = false;
   }
@@ -548,10 +548,16 @@ void draw_modal_stack(LauncherModel* m, const LauncherTheme* theme) {
   draw_netplay_automatch_modal(m, theme);
   draw_ignored_blocked(m, th);
   draw_netplay_report_modal(m, theme);
-  draw_yes_no("Restore default settings?", m->restore_defaults_confirm,
-              "This resets display, audio, controller, and launcher choices. Your selected ROM, SRAM, and save states "
-              "are not changed.",
-              "Cancel", 120, "Restore Defaults", 150, m, launcher_model_cancel_restore_defaults,
-              launcher_model_restore_defaults);
+  constexpr const char* kRestoreTitle = "Restore default settings?";
+  if (m->restore_defaults_confirm || ImGui::IsPopupOpen(kRestoreTitle)) {
+    // Put together by snprintf, not as a std::string: a string's append compiled into this file would be the
+    // copy that a statically linked program takes, drawing in the whole launcher with it.
+    char restore_text[512];
+    std::snprintf(restore_text, sizeof restore_text, "This resets display, audio, controller, and launcher choices. %s",
+                  m->restore_defaults_keeps != nullptr ? m->restore_defaults_keeps
+                                                       : "Your selected ROM, SRAM, and save states are not changed.");
+    draw_yes_no(kRestoreTitle, m->restore_defaults_confirm, restore_text, "Cancel", 120, "Restore Defaults", 150, m,
+                launcher_model_cancel_restore_defaults, launcher_model_restore_defaults);
+  }
   draw_import_save(m, th);
 }

@@ -180,9 +180,8 @@ class WindowRun {
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     io.IniFilename = nullptr;
     s_pad_nav_armed = false;
-    page_keys_reset();
-    if (const char* always = std::getenv("ZAV_NAV_ALWAYS"); always != nullptr && always[0] == '1')
-      io.ConfigNavCursorVisibleAlways = true;
+    const char* always = std::getenv("ZAV_NAV_ALWAYS");
+    page_keys_reset(always != nullptr && always[0] == '1');
     g_th = theme_;
     ImGui_ImplSDL3_InitForOpenGL(platform_->window, platform_->gl_context);
     ImGui_ImplOpenGL3_Init("#version 330");
@@ -402,6 +401,7 @@ class WindowRun {
         default: break;
       }
     }
+    page_keys_note_mouse(event);
     if (event.type == SDL_EVENT_QUIT || event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED) {
       if (prep_busy())
         prep_close_after_ = true;

@@ -13,6 +13,7 @@
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
+#include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/theme/theme.hpp"
 #include "platform/environment.hpp"
@@ -103,11 +104,6 @@ bool moved_onto_by_arrow() {
 bool pad_pressed_box() { return pressed_by_keys() && GImGui->NavInputSource == ImGuiInputSource_Gamepad; }
 
 // The overwrite warning holds only for the name and folder it was given for.
-// A button's width: `width`, or what its caption needs in a wider font.
-float fitted(const char* caption, float width) {
-  return std::max(width, ImGui::CalcTextSize(caption).x + 2 * ImGui::GetStyle().FramePadding.x);
-}
-
 void disarm_if_changed() {
   if (g_picker.overwrite_armed && (g_picker.armed_name != g_picker.name || g_picker.armed_dir != g_picker.dir)) {
     g_picker.overwrite_armed = false;
@@ -277,6 +273,18 @@ std::vector<PickerRow> picker_rows(const char* dir, int mode, const std::vector<
 
 }  // namespace
 
+SaveAnswer builtin_picker_save_answer(const char* name, const char* dir, bool overwrite_asked) {
+  const fs::path named = path_of(name);
+  if (name == nullptr || name[0] == '\0' || !named.has_filename()) return {SaveDecision::kNoName, {}};
+  const fs::path target = named.is_absolute() ? named : path_of(dir) / named;
+  const fs::path folder = target.parent_path().empty() ? path_of(dir) : target.parent_path();
+  if (!is_dir(folder)) return {SaveDecision::kNoFolder, target};
+  std::error_code ec;
+  const bool exists = fs::exists(fs::symlink_status(target, ec));
+  if (ec || !exists || overwrite_asked) return {SaveDecision::kSave, target};
+  return {SaveDecision::kAskOverwrite, target};
+}
+
 std::vector<PickerEntry> builtin_picker_list(const char* dir, int mode, const std::vector<std::string>& filters,
                                              char* message, u64 message_size) {
   const fs::path folder = path_of(dir);
@@ -304,6 +312,12 @@ namespace {
 bool open_file_taken(const BuiltinPickerState& p) {
   const fs::path chosen = path_of(p.name);
   return is_file(chosen) && picker_matches(chosen, p.filters);
+}
+
+// Whether the Save as box names a file the request to save one takes at once.
+bool save_file_taken(const BuiltinPickerState& p) {
+  return builtin_picker_save_answer(p.name, p.dir, p.overwrite_armed && p.armed_name == p.name && p.armed_dir == p.dir)
+             .decision == SaveDecision::kSave;
 }
 
 }  // namespace
@@ -480,7 +494,7 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
     if (ImGui::IsItemActive()) p.select_name = false;
     // Enter on a name the browser does not take leaves the box taking the keys, its text selected, as in a
     // desktop file dialog.
-    if (typed_enter && p.mode == kPickOpenFile && !open_file_taken(p)) {
+    if (typed_enter && !(p.mode == kPickOpenFile ? open_file_taken(p) : save_file_taken(p))) {
       ImGui::SetKeyboardFocusHere(-1);
       p.select_name = true;
     }
@@ -492,11 +506,11 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
   const char* main_caption = p.mode == kPickFolder     ? "Use this folder"
                              : p.mode == kPickSaveFile ? (p.overwrite_armed ? "Overwrite" : "Save here")
                                                        : "Use selected file";
-  const bool main_pressed = ImGui::Button(main_caption, ImVec2(fitted(main_caption, 180), 34)) || entered ||
-                            (row_accepted && p.mode != kPickFolder);
+  const bool main_pressed = ImGui::Button(main_caption, ImVec2(fitted_button_width(main_caption, 180), 34)) ||
+                            entered || (row_accepted && p.mode != kPickFolder);
   ImGui::SameLine();
   const char* cancel = launcher_i18n_text("Cancel");
-  if (ImGui::Button(cancel, ImVec2(fitted(cancel, 110), 34)) || page_cancel_pressed()) {
+  if (ImGui::Button(cancel, ImVec2(fitted_button_width(cancel, 110), 34)) || page_cancel_pressed()) {
     finish_popup(in_popup);
     builtin_picker_finish(nullptr);
     return;
@@ -523,24 +537,17 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
     }
     return;
   }
-  const fs::path name = path_of(p.name);
-  if (p.name[0] == '\0' || !name.has_filename()) {
-    copy_text(p.message, sizeof p.message, "Type a file name to save as.");
-    return;
-  }
-  const fs::path target = name.is_absolute() ? name : path_of(p.dir) / name;
-  const fs::path folder = target.parent_path().empty() ? path_of(p.dir) : target.parent_path();
-  if (!is_dir(folder)) {
-    copy_text(p.message, sizeof p.message, "That folder does not exist.");
-    return;
-  }
-  std::error_code ec;
-  const bool exists = fs::exists(fs::symlink_status(target, ec));
-  if (ec || !exists || p.overwrite_armed) {
-    const std::string text = utf8_of(target);
-    finish_popup(in_popup);
-    builtin_picker_finish(text.c_str());
-    return;
+  const SaveAnswer save = builtin_picker_save_answer(p.name, p.dir, p.overwrite_armed);
+  switch (save.decision) {
+    case SaveDecision::kNoName: copy_text(p.message, sizeof p.message, "Type a file name to save as."); return;
+    case SaveDecision::kNoFolder: copy_text(p.message, sizeof p.message, "That folder does not exist."); return;
+    case SaveDecision::kSave: {
+      const std::string text = utf8_of(save.target);
+      finish_popup(in_popup);
+      builtin_picker_finish(text.c_str());
+      return;
+    }
+    case SaveDecision::kAskOverwrite: break;
   }
   p.overwrite_armed = true;
   p.armed_name = p.name;

@@ -105,6 +105,15 @@ const std::vector<ImRect>& drawn_texts() {
   return s_drawn.rects;
 }
 
+// Whether a control stands in the item's row: level with it, and not a tall thing beside many rows (a
+// scroll bar, a list) that merely reaches past it.
+bool level_with(const ImRect& control, const ImRect& item) {
+  const float middle = (control.Min.y + control.Max.y) * 0.5f;
+  const float item_middle = (item.Min.y + item.Max.y) * 0.5f;
+  if (middle >= item.Min.y && middle <= item.Max.y) return true;
+  return item_middle >= control.Min.y && item_middle <= control.Max.y && control.GetHeight() <= 2.0f * item.GetHeight();
+}
+
 }  // namespace
 
 void place_focus_tooltip() {
@@ -138,7 +147,7 @@ void place_focus_tooltip() {
     if (r.Min.x == item.Min.x && r.Min.y == item.Min.y && r.Max.x == item.Max.x && r.Max.y == item.Max.y) continue;
     covered.push_back(r);
     controls.push_back(r);
-    if (r.Min.y < item.Max.y && r.Max.y > item.Min.y) row.Add(r);
+    if (level_with(r, item)) row.Add(r);
   }
   for (const ImRect& r : texts) {
     if (item.Contains(r)) continue;
@@ -165,12 +174,15 @@ void place_focus_tooltip() {
     ys.push_back(c.Min.y - gap - size.y);
   }
   // A tip sits next to its item or its row: a place further off is taken only where every place next to
-  // them would cover the item (by the screen's edge). In a grid of controls the nearest clear place may lie
+  // them would cover the item (by the screen's edge) or the page's own texts (a tip nearly as wide as a
+  // small window, over the row above or below). In a grid of controls the nearest clear place may lie
   // rows away, where the tip no longer reads as the item's. Level with the item, the rest of its row
-  // counts as next to it, so that a tip clears the heading below a row of buttons by going to the row's end.
+  // counts as next to it, so that a tip clears the heading below a row of buttons by going to the row's end;
+  // and in the item's column, just above or below a row taller than the item (a checkbox beside its
+  // two-line entry) is next to it too.
   const float next_to = 2 * gap + 1;
   float best_score = FLT_MAX;
-  bool best_covers = true, best_far = true;
+  bool best_covers = true, best_hides = true, best_far = true;
   ImVec2 best(xs[0], ys[0]);
   for (const float y0 : ys) {
     for (const float x0 : xs) {
@@ -183,17 +195,27 @@ void place_focus_tooltip() {
       const float row_dx = std::max({0.0f, row.Min.x - r.Max.x, r.Min.x - row.Max.x});
       const bool level = r.Min.y < item.Max.y && r.Max.y > item.Min.y;
       const bool covers = overlap_area(r, item) > 0.0f;
-      const bool far = dx + dy > next_to && !(level && row_dx <= next_to && overlap_area(r, row) == 0.0f);
+      const float row_dy = std::max({0.0f, row.Min.y - r.Max.y, r.Min.y - row.Max.y});
+      const bool in_column = r.Min.x < item.Max.x && r.Max.x > item.Min.x;
+      const bool by_row =
+          overlap_area(r, row) == 0.0f && ((level && row_dx <= next_to) || (in_column && !level && row_dy <= next_to));
+      const bool far = dx + dy > next_to && !by_row;
       // Then what is near it weighs most, then the part of the tip outside the panel, then the tip's
       // distance from the item, so that of the clear places the nearest wins.
       float score = r.GetArea() - overlap_area(r, panel);
       for (const ImRect& c : controls) score += overlap_area(r, c) * 1e2f;
-      for (const ImRect& c : plain) score += overlap_area(r, c) * 1e4f;
-      score += (dx + dy) * 4.0f;
-      const bool better = covers != best_covers ? !covers : far != best_far ? !far : score < best_score;
+      float hidden = 0.0f;
+      for (const ImRect& c : plain) hidden += overlap_area(r, c);
+      score += hidden * 1e4f + (dx + dy) * 4.0f;
+      const bool hides = hidden > 0.0f;
+      const bool better = covers != best_covers ? !covers
+                          : hides != best_hides ? !hides
+                          : far != best_far     ? !far
+                                                : score < best_score;
       if (better) {
         best_score = score;
         best_covers = covers;
+        best_hides = hides;
         best_far = far;
         best = at;
       }

@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -22,13 +23,27 @@ bool s_pad_back_on_home = false;
 int s_view = -1;
 int s_frame = -2;  // the frame the page last drew
 bool s_close_waiting = false;
-int s_waiting_move = -1;  // a move pressed on a page's first frame, by direction
+// Until the person uses the mouse (moves it over the window or clicks), the focus ring shows wherever the
+// focus is, so that what Enter or a pad's A would press is seen from the first frame; once they do, it
+// shows only after a key or a pad's button, as Dear ImGui shows it.
+bool s_mouse_used = false;
+bool s_ring_always_asked = false;  // the setting that keeps the ring shown whatever the mouse does
+bool s_pointer_known = false;      // where the pointer entered the window, which is no move of the person's
+float s_pointer_x = 0.0f, s_pointer_y = 0.0f;
+int s_waiting_move = -1;         // a move pressed on a page's first frame, by direction
+bool s_page_opened_now = false;  // the page opened (or came back after a job's window) this frame
+ImGuiID s_live_focus = 0;        // the focused item as the page last drew it; 0 while the focus is elsewhere
 // The page's current visit: its frames, whether the person did anything on it, the state one part of it
 // watches, and an item to be given the focus on the next frame unless the person acts first.
 int s_visit_frames = 0;
 bool s_visit_touched = false;
 std::string s_visit_state;
 bool s_visit_state_shown = false;  // whether the part showed its state on this visit yet
+bool s_visit_state_asked = false;  // whether the part asked this frame
+// The page the body showed on the frame it last drew, and that frame (a new run's frames count from the
+// start again).
+int s_body_view = -1;
+int s_body_frame = -1;
 ImGuiID s_visit_focus = 0;
 // The page's focused item as the page last drew it, so that the page can give it back after a job's window
 // (an import, a mod commit) took the screen; and whether that item was seen again since.
@@ -36,6 +51,9 @@ ImGuiID s_page_nav_id = 0;
 ImGuiID s_page_nav_window = 0;
 bool s_check_kept_focus = false;
 bool s_give_focus_back = false;
+// The page's first item is to take the focus as the next frame starts: Dear ImGui looks for a window's first
+// item only while the window draws its items, and drops a search asked for after them.
+bool s_start_focus_next = false;
 ImGuiID s_page_nav_scope = 0;   // its focus scope, within which Tab goes on from it
 bool s_page_nav_shown = false;  // whether its ring showed
 bool s_page_nav_keyed = false;  // whether keys or a pad had put it there
@@ -126,6 +144,25 @@ void focus_page_start(ImGuiWindow* page) {
   ImGui::NavInitWindow(page, true);
 }
 
+// Whether `event` shows the person using the mouse: a button or the wheel, or the pointer moved from
+// where it first met the window (a window that opens under a resting pointer is told where it is).
+bool mouse_use(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_EVENT_WINDOW_MOUSE_ENTER:
+    case SDL_EVENT_WINDOW_MOUSE_LEAVE: s_pointer_known = false; return false;
+    case SDL_EVENT_MOUSE_BUTTON_DOWN:
+    case SDL_EVENT_MOUSE_WHEEL: return true;
+    case SDL_EVENT_MOUSE_MOTION: {
+      const bool moved = s_pointer_known && (event.motion.x != s_pointer_x || event.motion.y != s_pointer_y);
+      s_pointer_known = true;
+      s_pointer_x = event.motion.x;
+      s_pointer_y = event.motion.y;
+      return moved;
+    }
+    default: return false;
+  }
+}
+
 }  // namespace
 
 int page_back_view(int view) {
@@ -138,14 +175,24 @@ int page_back_view(int view) {
   }
 }
 
+void page_keys_note_mouse(const SDL_Event& event) {
+  if (s_mouse_used || GImGui == nullptr || !mouse_use(event)) return;
+  s_mouse_used = true;
+  ImGui::GetIO().ConfigNavCursorVisibleAlways = s_ring_always_asked;
+  ImGui::SetNavCursorVisible(false);
+}
+
 bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
   // Enter, Space and a pad's A press the focused item even while its focus ring is hidden (after the
   // mouse moved, or on a page's first frame): Dear ImGui would only show the ring on such a press.
   const bool press_key =
       event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat && (event.key.mod & SDL_KMOD_ALT) == 0 &&
       (event.key.key == SDLK_RETURN || event.key.key == SDLK_KP_ENTER || event.key.key == SDLK_SPACE);
+  // The shoulders, which turn the player tabs, show the ring too: the person is on the pad.
   const bool press_button =
-      event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN && event.gbutton.button == SDL_GAMEPAD_BUTTON_SOUTH;
+      event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN &&
+      (event.gbutton.button == SDL_GAMEPAD_BUTTON_SOUTH || event.gbutton.button == SDL_GAMEPAD_BUTTON_LEFT_SHOULDER ||
+       event.gbutton.button == SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
   if ((press_key || press_button) && GImGui != nullptr && GImGui->NavId != 0) ImGui::SetNavCursorVisible(true);
   // Tab and the arrows go on from the focused item even while Dear ImGui's cursor is hidden (on a page's
   // first frame, where the default focus shows its ring already, or after the mouse moved): Dear ImGui
@@ -195,6 +242,7 @@ void page_keys_begin_frame(LauncherModel* m) {
   const bool new_visit = m != nullptr && (m->view != s_view || s_frame < 0);
   s_frame = frame;
   const bool page_opens = m != nullptr && (m->view != s_view || resumed);
+  s_page_opened_now = page_opens;
   if (new_visit) {
     s_visit_frames = 0;
     s_visit_touched = false;
@@ -204,6 +252,7 @@ void page_keys_begin_frame(LauncherModel* m) {
   } else {
     ++s_visit_frames;
   }
+  s_visit_state_asked = false;
   s_visit_touched = s_visit_touched || person_input_now() || top_popup() != nullptr;
   if (page_opens) {
     const bool same_page = m->view == s_view;
@@ -235,6 +284,11 @@ void page_keys_begin_frame(LauncherModel* m) {
       }
     }
   }
+  if (s_start_focus_next) {
+    s_start_focus_next = false;
+    ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
+    if (!page_opens && page != nullptr && top_popup() == nullptr) focus_page_start(page);
+  }
   // A move on the page, in reading order, where the page took the arrows and the d-pad last frame. One
   // pressed as the page opens waits a frame: the page's first focus lands only as the next one starts.
   ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
@@ -265,15 +319,30 @@ void page_keys_end_frame(LauncherModel* m) {
   SDL_Window* window = SDL_GetWindowFromID(
       static_cast<SDL_WindowID>(reinterpret_cast<intptr_t>(ImGui::GetMainViewport()->PlatformHandle)));
   ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
+  const bool checking_kept = s_check_kept_focus;
   if (s_check_kept_focus) {
     s_check_kept_focus = false;
-    if (!GImGui->NavIdIsAlive && page != nullptr && top_popup() == nullptr) focus_page_start(page);
+    if (!GImGui->NavIdIsAlive && page != nullptr && top_popup() == nullptr) s_start_focus_next = true;
   }
+  // An item of the page that went away while it had the focus (a Clear button once there is nothing to
+  // clear) leaves the focus on the item nearest to it, so that Enter, Tab and the arrows go on from there.
+  const ImGuiContext& g = *GImGui;
+  if (!checking_kept && !s_give_focus_back && !s_page_opened_now && page != nullptr && top_popup() == nullptr &&
+      g.NavId != 0 && g.NavId == s_live_focus && !g.NavIdIsAlive && g.NavWindow != nullptr &&
+      g.NavWindow->RootWindow == page && !g.NavInitRequest && g.NavInitResult.ID == 0 && g.ActiveId == 0)
+    reading_order_focus_nearest(g.NavId);
+  // (An entry of a list or dialog that closed is no item of the page: the focus goes back as they give it.)
+  if (g.NavWindow == nullptr || g.NavWindow->RootWindow != page || top_popup() != nullptr)
+    s_live_focus = 0;
+  else if (g.NavIdIsAlive)
+    s_live_focus = g.NavId;
   if (s_give_focus_back) {
     s_give_focus_back = false;
     ImGuiWindow* kept = ImGui::FindWindowByID(s_page_nav_window);
     if (page != nullptr && top_popup() == nullptr) {
-      if (kept != nullptr && kept->RootWindow == page) {
+      // (A region the page no longer draws, as the page's layout changed with the window's size, cannot give
+      // its item back.)
+      if (kept != nullptr && kept->RootWindow == page && kept->Active) {
         kept->NavLastIds[ImGuiNavLayer_Main] = s_page_nav_id;
         // The page window's own first focus, asked for as it appeared again, would land on the next frame
         // and take the focus from the item given back (Tab would then go on from that one).
@@ -288,7 +357,10 @@ void page_keys_end_frame(LauncherModel* m) {
                               ImGuiScrollFlags_KeepVisibleEdgeY);
         s_check_kept_focus = true;
       } else {
-        focus_page_start(page);
+        // The page's first item takes the focus instead, its ring shown or hidden as the person's was.
+        s_start_focus_next = true;
+        ImGui::SetNavCursorVisible(s_page_nav_shown);
+        GImGui->NavHighlightItemUnderNav = s_page_nav_keyed;
       }
     }
   }
@@ -330,7 +402,17 @@ void page_keys_end_frame(LauncherModel* m) {
 int page_visit_frames() { return s_frame == ImGui::GetFrameCount() ? s_visit_frames : -1; }
 bool page_visit_touched() { return s_visit_touched; }
 
+bool page_body_opens(int view) {
+  const int frame = ImGui::GetFrameCount();
+  const bool opens = view != s_body_view || frame <= s_body_frame;
+  s_body_view = view;
+  s_body_frame = frame;
+  return opens;
+}
+
 bool page_visit_state_changed(const std::string& state) {
+  assert(!s_visit_state_asked && "a second part of the page watches the visit's state");
+  s_visit_state_asked = true;
   const bool changed = s_visit_state_shown && state != s_visit_state;
   s_visit_state = state;
   s_visit_state_shown = true;
@@ -339,7 +421,11 @@ bool page_visit_state_changed(const std::string& state) {
 
 void page_focus_last_item_unless_touched() { s_visit_focus = ImGui::GetItemID(); }
 
-void page_keys_reset() {
+void page_keys_reset(bool ring_always) {
+  s_mouse_used = false;
+  s_ring_always_asked = ring_always;
+  s_pointer_known = false;
+  if (GImGui != nullptr) ImGui::GetIO().ConfigNavCursorVisibleAlways = true;
   s_view = -1;
   s_frame = -2;
   s_close_waiting = false;
@@ -348,14 +434,20 @@ void page_keys_reset() {
   s_left_focus.clear();
   s_check_kept_focus = false;
   s_give_focus_back = false;
+  s_start_focus_next = false;
   s_cancel_pending = false;
   s_pad_back_on_home = false;
   s_waiting_move = -1;
+  s_page_opened_now = false;
+  s_live_focus = 0;
   s_visit_frames = 0;
   s_visit_touched = false;
   s_visit_state.clear();
   s_visit_state_shown = false;
+  s_visit_state_asked = false;
   s_visit_focus = 0;
+  s_body_view = -1;
+  s_body_frame = -1;
 }
 
 void set_window_close_waiting(bool waiting) { s_close_waiting = waiting; }

@@ -14,6 +14,9 @@ struct LauncherModel;
 // Takes a fullscreen key before Dear ImGui sees it (Enter would also press the focused item); true when
 // the event is used up.
 bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event);
+// Sees every event of the window, a job's window's too: the first use of the mouse hides the focus ring,
+// which shows until then.
+void page_keys_note_mouse(const SDL_Event& event);
 // At the start of a page's frame: takes this frame's Escape or B press.
 void page_keys_begin_frame(LauncherModel* m);
 // A pad's B pressed on a page with nothing to go back to and no dialog: the footer takes the focus.
@@ -38,13 +41,18 @@ int page_visit_frames();
 // page came on the page before.
 bool page_visit_touched();
 // Whether `state`, the state a part of the page shows, differs from the one it showed on the visit's last
-// frame (one part of a page asks this); false the first time on a visit.
+// frame; false the first time on a visit. One part of a page asks this, once a frame: a second asking is a
+// fault, which a build with assertions stops at.
 bool page_visit_state_changed(const std::string& state);
+// Once a frame, as the page's body begins: whether the body shows `view` for the first time on this visit,
+// which a header button can open in the frame it is pressed (the page's keys learn of it a frame later).
+bool page_body_opens(int view);
 // The item just drawn takes the keyboard and pad focus as the next frame starts, if the person does nothing
 // on the page before then (their press or move, coming in that frame, goes from where they saw the focus).
 void page_focus_last_item_unless_touched();
-// Forgets a waiting press (a new launcher run starts without one).
-void page_keys_reset();
+// Forgets a waiting press (a new launcher run starts without one), and shows the focus ring from the
+// first frame on, until the mouse is used; with `ring_always` it shows whatever the mouse does.
+void page_keys_reset(bool ring_always);
 // The user closed the window while a job runs that the close waits for: the job's window says so.
 void set_window_close_waiting(bool waiting);
 bool window_close_waiting();

@@ -96,6 +96,15 @@ bool builtin_picker_less(const PickerEntry& a, const PickerEntry& b);
 // The entries of a folder as the browser lists them, in its order.
 std::vector<PickerEntry> builtin_picker_list(const char* dir, int mode, const std::vector<std::string>& filters,
                                              char* message, u64 message_size);
+// What the Save as box's Enter or main button does with the name it holds, from the folder shown: no file
+// named, a folder that does not exist, a file already there whose overwrite is not yet asked for, or the
+// file to save as.
+enum class SaveDecision { kNoName, kNoFolder, kAskOverwrite, kSave };
+struct SaveAnswer {
+  SaveDecision decision;
+  std::filesystem::path target;
+};
+SaveAnswer builtin_picker_save_answer(const char* name, const char* dir, bool overwrite_asked);
 // "Showing: " text of a filter list and its label.
 std::string picker_filter_text(const std::vector<std::string>& filters, const std::string& label);
 // Closes the browser without calling its callbacks.

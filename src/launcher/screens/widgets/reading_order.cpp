@@ -105,6 +105,18 @@ bool applies(const ImGuiWindow* page, const Items& items, ImGuiID focus, bool he
   return at != kNone && !items[at].in_table && items[at].nav_root == page->ID;
 }
 
+// Whether an item not drawn this frame may only be out of sight, not gone: its region, or one it lies in,
+// drew none of its items (skipped, or scrolled wholly out of view), or its place lies outside what its
+// region shows, where a list may leave its items out. Only an item missing from a region that drew what
+// it shows has gone.
+bool focus_out_of_sight(const ImGuiWindow* window, const ImRect& at) {
+  for (const ImGuiWindow* w = window; w != nullptr; w = w->ParentWindow) {
+    if (!w->Active || w->SkipItems || w->Hidden) return true;
+    if ((w->Flags & ImGuiWindowFlags_ChildWindow) == 0) break;
+  }
+  return !window->InnerClipRect.Overlaps(at);
+}
+
 }  // namespace
 
 bool reading_order_applies(const ImGuiWindow* page) {
@@ -144,5 +156,48 @@ bool reading_order_move(ImGuiDir direction) {
   const std::size_t to = reading_order_next(PageItems(items, at).gather(), at, move);
   if (to == kReadingNowhere) return false;
   focus(items[to]);
+  return true;
+}
+
+bool reading_order_focus_nearest(ImGuiID gone) {
+  ImGuiContext& g = *GImGui;
+  const ImGuiWindow* window = g.NavWindow;
+  if (gone == 0 || window == nullptr || g.NavId != gone) return false;
+  // Where Dear ImGui last saw the focused item.
+  const ImRect from = ImGui::WindowRectRelToAbs(const_cast<ImGuiWindow*>(window), window->NavRectRel[g.NavLayer]);
+  if (focus_out_of_sight(window, from)) return false;
+  const ImGuiID nav_root = window->RootWindowForNav != nullptr ? window->RootWindowForNav->ID : window->ID;
+  const Items& now = launcher_frame_items_so_far(&g);
+  constexpr int kUnreachable = static_cast<int>(ImGuiItemFlags_NoNav) | static_cast<int>(ImGuiItemFlags_Disabled);
+  std::size_t best = kNone;
+  float best_score = 0.0f;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    const LauncherFrameItem& item = now[i];
+    if (item.id == 0 || item.id == gone || item.window || (item.item_flags & kUnreachable) != 0 ||
+        item.nav_root != nav_root || item.layer != static_cast<int>(g.NavLayer) ||
+        ImGui::FindWindowByID(item.parent) == nullptr)
+      continue;
+    const ImRect r = rect_of(item);
+    const bool same_row = r.Min.y < from.Max.y && r.Max.y > from.Min.y;
+    // On the row, items before it come first, then those after; off it, the distance between centres.
+    float score = 0.0f;
+    if (same_row && r.Max.x <= from.GetCenter().x)
+      score = from.Min.x - r.Max.x;
+    else if (same_row)
+      score = 1.0e6f + (r.Min.x - from.Max.x);
+    else
+      score = 2.0e6f + ImLengthSqr(ImVec2(r.GetCenter().x - from.GetCenter().x, r.GetCenter().y - from.GetCenter().y));
+    if (best == kNone || score < best_score) {
+      best = i;
+      best_score = score;
+    }
+  }
+  if (best == kNone) return false;
+  const bool shown = g.NavCursorVisible;
+  const bool keyed = g.NavHighlightItemUnderNav;
+  focus(now[best]);
+  g.NavJustMovedToId = 0;
+  ImGui::SetNavCursorVisible(shown);
+  g.NavHighlightItemUnderNav = keyed;
   return true;
 }

@@ -30,3 +30,9 @@ bool reading_order_move(ImGuiDir direction);
 // Puts the focus on the last frame's item `id`, as a move does, and scrolls it into sight; false when the
 // last frame drew no such item.
 bool reading_order_focus_item(ImGuiID id);
+// At the end of a frame, when the focused item `gone` was not drawn in it (it went away):
+// puts the focus on this frame's item nearest to where it was (on its row the nearest before it, else after
+// it; else the nearest anywhere), keeping the ring shown or hidden as it was. False when there is none, and
+// when the item may only be out of sight (its region drew nothing this frame, as one scrolled out of view,
+// or its place lies outside what its region shows): the focus then stays on it.
+bool reading_order_focus_nearest(ImGuiID gone);

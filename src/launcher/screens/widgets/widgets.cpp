@@ -362,6 +362,10 @@ void focus_tooltip(const char* format, ...) {
   va_end(args);
 }
 
+float fitted_button_width(const char* caption, float width) {
+  return std::max(width, ImGui::CalcTextSize(caption, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x);
+}
+
 bool begin_focus_tooltip() {
   place_focus_tooltip();
   return ImGui::BeginTooltip();

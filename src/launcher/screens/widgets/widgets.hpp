@@ -37,6 +37,9 @@ bool begin_container(const char* name, const ImVec2& size, int child_flags, int 
 bool begin_container(const char* name, const ImVec2& size);
 // A settings row label in the muted colour, continuing on the same line.
 void row_label(const char* label, const LauncherTheme* theme);
+// A button's width: `width`, or what its caption (up to any "##") needs with the frame's padding on both
+// sides, where the font in use makes the caption wider.
+float fitted_button_width(const char* caption, float width);
 // The text, or its longest tail that fits after "…".
 void elide_left(const char* text, float width, char* out, u64 size);
 // The text, or its longest head that fits before "…"; a character is never split.

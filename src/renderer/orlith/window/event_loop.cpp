@@ -63,7 +63,10 @@ void process_event(const SDL_Event& event) {
   const std::uint32_t custom = g_sdlCustomEventsStart;
   if (event.type == SDL_EVENT_QUIT) {
     append(kOrlithEventQuit);
+  } else if (event.type == SDL_EVENT_WINDOW_LEAVE_FULLSCREEN) {
+    take_windowed_frame();
   } else if (event.type == SDL_EVENT_WINDOW_MOVED) {
+    follow_window_moved(event.window.data1, event.window.data2);
     OrlithPlatformEvent& entry = append(kOrlithEventWindowMoved);
     entry.payload.position[0] = event.window.data1;
     entry.payload.position[1] = event.window.data2;

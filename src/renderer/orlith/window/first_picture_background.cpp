@@ -34,4 +34,8 @@ void clear_first_picture_background(SDL_Window* window) {
   sablon::platform::clear_window_background(x11_window(window));
 }
 
+std::optional<sablon::platform::FrameExtents> window_manager_frame(SDL_Window* window) {
+  return sablon::platform::window_frame_extents(x11_window(window));
+}
+
 }  // namespace orlith::window

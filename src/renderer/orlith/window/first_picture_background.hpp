@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "platform/window_background.hpp"
 
 struct SDL_Window;
 
@@ -19,5 +22,8 @@ bool set_first_picture_background(SDL_Window* window, const std::uint8_t* rgba, 
                                   std::uint32_t height);
 // Back to no background (the window's contents are its presents alone).
 void clear_first_picture_background(SDL_Window* window);
+// The frame the window manager has put around the window, as it last said it; none where it has not said
+// (or off X11).
+std::optional<sablon::platform::FrameExtents> window_manager_frame(SDL_Window* window);
 
 }  // namespace orlith::window

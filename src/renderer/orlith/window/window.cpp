@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <utility>
+
+#include "renderer/orlith/window/first_picture_background.hpp"
 
 namespace orlith::window {
 
@@ -31,6 +34,17 @@ std::atomic<bool> g_surfaceReady{true};
 // The window stays hidden until its first picture is drawn, so that nobody sees it without one.
 bool g_awaitingPicture = false;
 bool g_watchInstalled = false;
+// The frame a window that opened fullscreen takes when it first leaves fullscreen, and then the place its
+// picture was asked to take, until the window manager answers the request: the borders that come back
+// with the frame are not known when the place is asked for, and the window manager puts the frame's
+// corner, not the picture's, at the place asked.
+std::optional<SDL_Rect> g_windowedFrame;
+struct AskedPlace {
+  SDL_Point picture;
+  // Where the request put the frame's corner: the picture's place less the borders SDL knew then.
+  SDL_Point frame;
+};
+std::optional<AskedPlace> g_askedPlace;
 
 bool lifecycle_event_watch(void*, SDL_Event*) { return true; }
 
@@ -86,10 +100,29 @@ bool create_window(OrlithBackend backend) {
     height = std::max<std::uint32_t>(g_config.windowHeight, kMinimumHeight);
   }
   const bool placed = g_config.windowPlaced != 0 || (g_config.windowPosX >= 0 && g_config.windowPosY >= 0);
-  const std::int64_t x = placed ? g_config.windowPosX : SDL_WINDOWPOS_UNDEFINED;
-  const std::int64_t y = placed ? g_config.windowPosY : SDL_WINDOWPOS_UNDEFINED;
+  // A window asked to open fullscreen is created over the whole display it opens on, without borders, and
+  // goes fullscreen as it is shown. SDL maps a window in its windowed frame and makes it fullscreen after;
+  // when the pointer is over it then, SDL keeps the pointer's place in that frame and puts the pointer at
+  // that place in the fullscreen one: under a still mouse, a jump by the distance between the two frames.
+  // With the windowed frame equal to the fullscreen one the pointer stays where it is. The window takes
+  // its own windowed frame, with borders, when it first leaves fullscreen.
+  std::int64_t x = placed ? g_config.windowPosX : SDL_WINDOWPOS_UNDEFINED;
+  std::int64_t y = placed ? g_config.windowPosY : SDL_WINDOWPOS_UNDEFINED;
   SDL_WindowFlags flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
-  if (g_config.startFullscreen) flags |= SDL_WINDOW_FULLSCREEN;
+  if (g_config.startFullscreen) {
+    const SDL_Rect frame{static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height)};
+    const SDL_DisplayID display = placed ? SDL_GetDisplayForRect(&frame) : SDL_GetPrimaryDisplay();
+    SDL_Rect screen{};
+    if (display != 0 && SDL_GetDisplayBounds(display, &screen)) {
+      const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+      g_windowedFrame = SDL_Rect{placed ? frame.x : centred, placed ? frame.y : centred, frame.w, frame.h};
+      x = screen.x;
+      y = screen.y;
+      width = static_cast<std::uint32_t>(screen.w);
+      height = static_cast<std::uint32_t>(screen.h);
+      flags |= SDL_WINDOW_BORDERLESS;
+    }
+  }
 
   const SDL_PropertiesID props = SDL_CreateProperties();
   struct NumberProperty {
@@ -126,6 +159,8 @@ bool create_window(OrlithBackend backend) {
     return false;
   }
   SDL_SetWindowMinimumSize(window, kMinimumWidth, kMinimumHeight);
+  if (g_config.startFullscreen && g_config.startExclusive) set_fullscreen_exclusive(window, true);
+  if (g_config.startFullscreen) SDL_SetWindowFullscreen(window, true);
   if (g_config.iconPixels != nullptr) {
     SDL_Surface* icon = SDL_CreateSurfaceFrom(
         static_cast<int>(g_config.iconWidth), static_cast<int>(g_config.iconHeight), SDL_PIXELFORMAT_RGBA32,
@@ -147,6 +182,8 @@ void destroy_window() {
   if (SDL_Window* window = g_window.exchange(nullptr)) SDL_DestroyWindow(window);
   g_gotFocus = false;
   g_awaitingPicture = false;
+  g_windowedFrame.reset();
+  g_askedPlace.reset();
 }
 
 bool create_renderer() {
@@ -251,6 +288,64 @@ void set_title(const char* title) {
 void set_fullscreen(bool fullscreen) {
   if (!SDL_SetWindowFullscreen(g_window.load(), fullscreen)) {
     Log.warn("Failed to set window fullscreen: {}", SDL_GetError());
+  }
+}
+
+void set_fullscreen_exclusive(SDL_Window* window, bool exclusive) {
+  const SDL_DisplayMode* mode = exclusive ? SDL_GetDesktopDisplayMode(SDL_GetDisplayForWindow(window)) : nullptr;
+  if (exclusive && mode == nullptr) {
+    Log.warn("No display mode for exclusive fullscreen: {}", SDL_GetError());
+    return;
+  }
+  if (!SDL_SetWindowFullscreenMode(window, mode)) Log.warn("Failed to set the fullscreen mode: {}", SDL_GetError());
+}
+
+namespace {
+
+// The borders SDL knows around the window, which it takes off a place it is asked for to place the frame.
+SDL_Point known_borders(SDL_Window* window) {
+  int top = 0, left = 0;
+  if (!SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr)) return {0, 0};
+  return {left, top};
+}
+
+}  // namespace
+
+void take_windowed_frame() {
+  SDL_Window* window = g_window.load();
+  if (window == nullptr || !g_windowedFrame || get_fullscreen()) return;
+  const SDL_Rect frame = *std::exchange(g_windowedFrame, std::nullopt);
+  if (!SDL_SetWindowBordered(window, true) || !SDL_SetWindowSize(window, frame.w, frame.h)) {
+    Log.warn("Failed to give the window its windowed frame: {}", SDL_GetError());
+    return;
+  }
+  const SDL_Point borders = known_borders(window);
+  if (!SDL_SetWindowPosition(window, frame.x, frame.y)) {
+    Log.warn("Failed to give the window its windowed frame: {}", SDL_GetError());
+    return;
+  }
+  if (!SDL_WINDOWPOS_ISCENTERED(frame.x)) {
+    g_askedPlace = AskedPlace{{frame.x, frame.y}, {frame.x - borders.x, frame.y - borders.y}};
+  }
+}
+
+void follow_window_moved(int x, int y) {
+  SDL_Window* window = g_window.load();
+  if (window == nullptr || !g_askedPlace || get_fullscreen()) return;
+  // The window manager's answer puts the frame's corner at the place asked; any other note (the borders
+  // coming back around the fullscreen place, say) is of another move. Where the window manager does not
+  // say its borders, those SDL knows are all there is.
+  const SDL_Point known = known_borders(window);
+  SDL_Point borders = known;
+  if (const auto frame = window_manager_frame(window)) borders = {frame->left, frame->top};
+  const AskedPlace asked = *g_askedPlace;
+  if (x - borders.x != asked.frame.x || y - borders.y != asked.frame.y) return;
+  g_askedPlace.reset();
+  if (x == asked.picture.x && y == asked.picture.y) return;
+  // The frame's corner a border's width up and left of the picture's place, as SDL will take off the
+  // borders it knows.
+  if (!SDL_SetWindowPosition(window, asked.picture.x - borders.x + known.x, asked.picture.y - borders.y + known.y)) {
+    Log.warn("Failed to place the window: {}", SDL_GetError());
   }
 }
 

@@ -38,6 +38,14 @@ OrlithWindowSize get_window_size();
 
 void set_title(const char* title);
 void set_fullscreen(bool fullscreen);
+// The fullscreen the window takes whenever it is fullscreen: exclusive owns the window's display in the
+// display's own mode, else it is borderless over the desktop. Changes nothing while the window is hidden.
+void set_fullscreen_exclusive(SDL_Window* window, bool exclusive);
+// A window that opened fullscreen takes its own windowed frame, with borders, the first time it has left
+// fullscreen, and keeps its picture at that frame's place once the window manager notes where the
+// borders put it (follow_window_moved, with each note of the window's place).
+void take_windowed_frame();
+void follow_window_moved(int x, int y);
 void set_window_size(std::uint32_t width, std::uint32_t height);
 void set_window_position(std::int32_t x, std::int32_t y);
 void center_window();

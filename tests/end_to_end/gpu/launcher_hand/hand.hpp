@@ -73,6 +73,8 @@ using Item = sablon::testing::ScreenItem;
 void click(const LauncherPlatform* platform, const Item& item);
 void point_at(const LauncherPlatform* platform, const Item& item);
 void send_keys(const LauncherPlatform* platform, const std::string& keys);
+// One notch of the mouse wheel, down (or up), with the pointer at (x, y) of the window.
+void turn_wheel(const LauncherPlatform* platform, float x, float y, bool down);
 
 // The host's import job, held at its start until release_import() (the test reads the window meanwhile).
 inline std::atomic<bool> g_quit{false};  // the hand gave up: nothing waits for frames any more

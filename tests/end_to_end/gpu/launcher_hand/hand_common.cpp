@@ -38,6 +38,15 @@ void send_keys(const LauncherPlatform* platform, const std::string& keys) {
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "launcher hand: %s failed\n", command.c_str());
 }
 
+void turn_wheel(const LauncherPlatform* platform, float x, float y, bool down) {
+  const auto window = static_cast<unsigned long>(
+      SDL_GetNumberProperty(SDL_GetWindowProperties(platform->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
+  const std::string command = "xdotool mousemove --window " + std::to_string(window) + " " +
+                              std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) +
+                              " click " + (down ? "5" : "4");
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "launcher hand: %s failed\n", command.c_str());
+}
+
 namespace {
 std::atomic<bool> g_import_released{false};
 }  // namespace

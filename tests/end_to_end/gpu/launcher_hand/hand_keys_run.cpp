@@ -106,13 +106,13 @@ const NavStep kNavRun[] = {
     {[](Host& host, LauncherModel& m) { return on_dashboard(host, m) && g_nav_imports >= 1; }, settings_button,
      [](Host& host, LauncherModel&) {
        // The panel says why in words a person can act on, in the "(?)" beside the failure, which Tab and
-       // the arrows reach and whose tip is that sentence.
-       bool names_key = false;
+       // the arrows reach and whose tip is that sentence: each drawn "(?)" that speaks of the key, whole.
+       std::string told;
        for (const Item& item : host.items.items())
-         if (item.label.starts_with("(?)##") && item.label.find("common key") != std::string::npos &&
-             item.label.find("digest") == std::string::npos && item.label.find("TMD") == std::string::npos)
-           names_key = true;
-       noted(host, std::string("wrong key's import: failed yes, the panel's (?) names the key ") + yes_no(names_key));
+         if (item.label.starts_with("(?)##") && item.label.find("common key") != std::string::npos)
+           told += (told.empty() ? "\"" : " | \"") + item.label.substr(5) + "\"";
+       noted(host, std::string("wrong key's import: \"Import failed: demo.wad\" ") +
+                       yes_no(host.items.shows_text("Import failed: demo.wad")) + ", the panel's (?) says " + told);
      },
      Press::kActivate, Press::kActivate},
     // The right key: typed and accepted with Enter, or picked from the list by the pad.
@@ -152,6 +152,14 @@ const NavStep kNavRun[] = {
      },
      Press::kActivate, Press::kActivate},
 };
+
+// The window's frame pictured at a step, as it is when the step's target has the focus and before it is
+// pressed: the browser with the WAD's row chosen, the home page with the failed import under the wrong
+// key, Settings saying the key does not open the WAD, Settings with the right key set and the home page
+// after the import, whose panel (or key row) the step's note reads on the same frame.
+const char* const kNavShots[] = {nullptr,       nullptr, nullptr, nullptr,   nullptr, "wad-chosen", "import-failed",
+                                 "key-refused", nullptr, nullptr, "key-set", nullptr, nullptr,      "home-imported"};
+static_assert(std::size(kNavShots) == std::size(kNavRun));
 
 // The key that moves the focus towards `target`: in the browser's list, from one of its rows to another,
 // the arrow towards it; elsewhere Tab.
@@ -249,6 +257,7 @@ void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform)
     return;
   }
   step.see(host, *model);
+  if (kNavShots[host.step] != nullptr) shot(platform, kNavShots[host.step]);
   switch (host.by_pad ? step.press_by_pad : step.press) {
     case Press::kActivate:
       if (host.by_pad)

@@ -225,7 +225,18 @@ const Step kWrongKeyRoad[] = {
        wrong_key_note(std::string("reason: ") + m.error_text);
      }},
     {always, key_button,
-     [](Host& host, LauncherModel&) { wrong_key_note("key row after the refusal: " + key_row(host.items)); }},
+     [](Host& host, LauncherModel&) {
+       wrong_key_note("key row after the refusal: " + key_row(host.items));
+       // Where the state's line is drawn, for the picture of this frame: from the key button's left to the
+       // right of the "(?)" beside the state, which stands under the buttons, and the line's bottom.
+       const Item* button = host.items.find("Select key file...");
+       for (const Item& item : host.items.items()) {
+         if (button == nullptr || !item.label.starts_with("(?)##") || item.y0 < button->y1 - 1) continue;
+         std::fprintf(stderr, "[hand] key state line: %d %d %d\n", static_cast<int>(button->x0),
+                      static_cast<int>(item.x1), static_cast<int>(item.y1));
+         break;
+       }
+     }},
     {always, row<kKey>, nothing},
     {always, use_file, nothing},
     // The right key: the refused WAD is imported again by itself.

@@ -142,6 +142,10 @@ struct Scene {
   int tabs = 0;
   bool next_tab = false;    // the last Tab's move is taken: the next one may go
   bool walk_ended = false;  // the page has nothing to Tab to, or the walk ended at its first Tab
+  // The wheel: the page's scroll when its last notch went, until the page has moved by it.
+  bool wheel_turned = false;
+  float scrolled_from = 0.0f;
+  int notches = 0;
 };
 
 struct State {
@@ -296,6 +300,33 @@ ImGuiWindow* body_window() {
   return nullptr;
 }
 
+// One frame of scrolling the page down by the wheel, a notch at a time with the pointer over the page's
+// right margin (where no item lies), as a person scrolls: true once `far_enough` holds; a page that can
+// scroll no further first is a fault.
+template <typename Test>
+bool wheel_down(LauncherPlatform* platform, const std::string& what, Test far_enough) {
+  Scene& scene = state().scene;
+  ImGuiWindow* body = body_window();
+  if (body == nullptr) {
+    fault(what + ": no page to scroll");
+    return true;
+  }
+  // A notch is taken once the page has drawn itself at its new scroll for a few frames.
+  if (scene.wheel_turned && body->Scroll.y == scene.scrolled_from) return false;
+  if (++scene.steady < 4) return false;
+  if (far_enough(body)) return true;
+  if (body->Scroll.y >= body->ScrollMax.y) {
+    fault(what);
+    return true;
+  }
+  scene.wheel_turned = true;
+  ++scene.notches;
+  scene.scrolled_from = body->Scroll.y;
+  scene.steady = 0;
+  turn_wheel(platform, body->InnerRect.Max.x - 3, (body->InnerRect.Min.y + body->InnerRect.Max.y) / 2, true);
+  return false;
+}
+
 // The item of the frame whose label starts with `start`, or null.
 const Item* item_starting(const Host& host, std::string_view start) {
   for (const auto& item : host.items.items())
@@ -341,23 +372,18 @@ bool look_at_scene(Host& host, LauncherPlatform* platform, const char* name, con
       if (sized(scene, platform, scene.width, scene.height))
         next(about != nullptr ? Phase::kScrollAbout : Phase::kCheckSmall);
       return false;
-    case Phase::kScrollAbout: {
-      // Scrolled down half a page at a time, as a person's wheel goes, until the item is whole in sight.
-      if (++scene.steady < 4) return false;
-      ImGuiWindow* body = body_window();
-      const Item* shown = item_starting(host, about);
-      if (body != nullptr && shown != nullptr && shown->y0 >= body->InnerClipRect.Min.y - 1 &&
-          shown->y1 <= body->InnerClipRect.Max.y + 1) {
+    case Phase::kScrollAbout:
+      // Down by the wheel until the item is whole in sight.
+      if (wheel_down(platform, std::string(name) + ": no " + about + " in sight at the smallest size",
+                     [&](const ImGuiWindow* body) {
+                       const Item* shown = item_starting(host, about);
+                       return shown != nullptr && shown->y0 >= body->InnerClipRect.Min.y - 1 &&
+                              shown->y1 <= body->InnerClipRect.Max.y + 1;
+                     })) {
+        note(small + ": " + about + " in sight after " + std::to_string(scene.notches) + " notches of the wheel");
         next(Phase::kCheckSmall);
-      } else if (body == nullptr || body->Scroll.y >= body->ScrollMax.y) {
-        fault(std::string(name) + ": no " + about + " in sight at the smallest size");
-        next(Phase::kCheckSmall);
-      } else {
-        ImGui::SetScrollY(body, std::min(body->ScrollMax.y, body->Scroll.y + body->InnerRect.GetHeight() / 2));
-        scene.steady = 0;
       }
       return false;
-    }
     case Phase::kCheckSmall: {
       look(host, platform, small);
       // A page that scrolls at this size is looked at at its end too.

@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -262,46 +263,83 @@ TEST_F(BrowserRun, APadTakesTheFileOfTheListOrOfTheFileBox) {
 
 }  // namespace
 
-// The File box by keys as a desktop file dialog's: opened on a file chosen before, its text is selected, so
-// that a typed path replaces it, also when the browser opens a second time; Enter on a name the browser does
-// not take (a folder) leaves the box taking keys, its text selected again, and the next path typed and
-// entered is the answer.
+// The File box by keys as a desktop file dialog's, and the Save as box alike: opened on a file chosen
+// before, its text is selected, so that a typed path replaces it, also when the browser opens a second
+// time; Enter on a name the browser does not take (a folder to open, a file in a missing folder to save,
+// a file already there before its overwrite is asked for) leaves the box taking keys, its text selected again, and the
+// next path typed and entered is the answer.
 TEST_F(BrowserRun, TheFileBoxTakesATypedPathOverTheOneShownAndAfterARefusal) {
-  const std::string b = folder.file("b.bin"), c = folder.file("c.bin");
-  const auto typing = [&] {
-    const ImGuiInputTextState* state = ImGui::GetInputTextState(GImGui->ActiveId);
-    return focus_on("##builtin_picker_selected") && state != nullptr;
+  const std::string a = folder.file("a.bin"), b = folder.file("b.bin"), c = folder.file("c.bin"),
+                    d = folder.file("d.bin"), e = folder.file("e.bin");
+  struct Case {
+    PickMode mode;
+    const char* main_button;
+    std::string refused, taken, taken_again;
+    const char* refusal;  // what the browser says of the refused name
   };
-  steps({
-      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
-       [&](LauncherModel* m) { open_browser(m, folder.file("a.bin")); }},
-      {[&](LauncherModel*) { return browsing() && typing(); }, [&](LauncherModel*) { type(b); }},
-      {[&](LauncherModel*) { return named_file() == b || named_file().size() > b.size(); },
-       [&](LauncherModel*) {
-         EXPECT_EQ(named_file(), b) << "the path typed replaces the one shown";
-         key("ctrl+a");
-         type(folder.path().string());
-         key("Return");
-       }},
-      {[&](LauncherModel*) { return g_picker.message[0] != '\0'; }, [&](LauncherModel*) {}},
-      {[&](LauncherModel*) { return typing(); }, [&](LauncherModel*) { type(c); }},
-      {[&](LauncherModel*) { return named_file() == c || named_file().size() > c.size(); },
-       [&](LauncherModel*) {
-         EXPECT_EQ(named_file(), c) << "after the refusal the box takes the typed path";
-         key("Return");
-       }},
-      {[&](LauncherModel*) { return answer.has_value(); },
-       [&](LauncherModel* m) {
-         EXPECT_EQ(*answer, c);
-         open_browser(m, c);
-       }},
-      // Opened again on the file chosen, the box's text is selected again.
-      {[&](LauncherModel*) { return browsing() && typing(); }, [&](LauncherModel*) { type(b); }},
-      {[&](LauncherModel*) { return named_file() == b || named_file().size() > b.size(); },
-       [&](LauncherModel*) {
-         EXPECT_EQ(named_file(), b) << "the path typed replaces the one shown on a second opening";
-         key("Return");
-       }},
-      {[&](LauncherModel*) { return answer.has_value(); }, [&](LauncherModel*) { EXPECT_EQ(*answer, b); }},
-  });
+  const Case cases[] = {
+      {kPickOpenFile, "Use selected file", folder.path().string(), c, b, "Select an existing file"},
+      // New names to save as, so that no overwrite is asked for; the refused one lies in a missing folder,
+      // or is a file already there, which asks first whether to overwrite it.
+      {kPickSaveFile, "Save here", folder.file("missing/x.bin"), d, e, "That folder does not exist."},
+      {kPickSaveFile, "Save here", c, d, e, "That file already exists. Press Overwrite to replace it."},
+  };
+  for (const Case& at : cases) {
+    SCOPED_TRACE(at.main_button);
+    const auto open = [&](LauncherModel* m, const std::string& start) {
+      answer.reset();
+      PickRequest request;
+      request.mode = at.mode;
+      request.title = "Select a test file";
+      request.start_path = start;
+      request.on_pick = [this](const char* path) { answer = path != nullptr ? path : "(cancel)"; };
+      open_builtin_picker(m, std::move(request));
+    };
+    const auto up = [&] { return g_picker.open && items.find(at.main_button) != nullptr; };
+    const auto typing = [&] {
+      const ImGuiInputTextState* state = ImGui::GetInputTextState(GImGui->ActiveId);
+      return focus_on("##builtin_picker_selected") && state != nullptr;
+    };
+    steps({
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+         [&](LauncherModel* m) { open(m, a); }},
+        {[&](LauncherModel*) { return up() && typing(); }, [&](LauncherModel*) { type(b); }},
+        {[&](LauncherModel*) { return named_file() == b || named_file().size() > b.size(); },
+         [&](LauncherModel*) {
+           EXPECT_EQ(named_file(), b) << "the path typed replaces the one shown";
+           key("ctrl+a");
+           type(at.refused);
+           key("Return");
+         }},
+        {[&](LauncherModel*) { return g_picker.message[0] != '\0'; },
+         [&](LauncherModel*) {
+           EXPECT_TRUE(std::string_view(g_picker.message).starts_with(at.refusal)) << g_picker.message;
+           EXPECT_FALSE(answer.has_value()) << "the refused name was taken: " << answer.value_or("");
+         }},
+        {[&](LauncherModel*) { return typing(); }, [&](LauncherModel*) { type(at.taken); }},
+        // Typed over the selected text, the box reads the path in full; typed after it instead, longer than
+        // either (the refused text may be the longer one, so it alone ends no wait).
+        {[&](LauncherModel*) {
+           return named_file() == at.taken || named_file().size() > std::max(at.refused.size(), at.taken.size());
+         },
+         [&](LauncherModel*) {
+           EXPECT_EQ(named_file(), at.taken) << "after the refusal the box takes the typed path";
+           key("Return");
+         }},
+        {[&](LauncherModel*) { return answer.has_value(); },
+         [&](LauncherModel* m) {
+           EXPECT_EQ(*answer, at.taken);
+           open(m, at.taken);
+         }},
+        // Opened again on the file chosen, the box's text is selected again.
+        {[&](LauncherModel*) { return up() && typing(); }, [&](LauncherModel*) { type(at.taken_again); }},
+        {[&](LauncherModel*) { return named_file() == at.taken_again || named_file().size() > at.taken_again.size(); },
+         [&](LauncherModel*) {
+           EXPECT_EQ(named_file(), at.taken_again) << "the path typed replaces the one shown on a second opening";
+           key("Return");
+         }},
+        {[&](LauncherModel*) { return answer.has_value(); },
+         [&](LauncherModel*) { EXPECT_EQ(*answer, at.taken_again); }},
+    });
+  }
 }

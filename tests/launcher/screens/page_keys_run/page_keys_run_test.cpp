@@ -57,6 +57,15 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
       config.media_import_button = "Import game WAD";
     }
     if (mods != nullptr) config.mod_provider = mods;
+    if (key_block) {
+      // The Wii host's common key row on Settings, with no key chosen yet.
+      config.media_key_title = "Wii common key";
+      config.media_key_help =
+          "The Wii common key decrypts your WAD. Select your own 16-byte key file or its 32-digit hexadecimal text.";
+      config.media_key_present = 0;
+      config.media_key_path = key_path;
+      config.media_key_path_size = sizeof key_path;
+    }
     run_steps("Keys test", &host.settings, config, std::move(list));
   }
 
@@ -78,6 +87,21 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
     open_builtin_picker(m, std::move(request));
   }
 
+  // A step's condition that presses Tab, one press at a time (each once the last has moved the focus), until
+  // `done` holds for the focused item.
+  std::function<bool(LauncherModel*)> tab_until(std::function<bool(const ScreenItem*)> done) {
+    return [this, done, last = u32{0}, waited = 0](LauncherModel*) mutable {
+      const ScreenItem* at = focused();
+      if (at != nullptr && done(at)) return true;
+      const u32 now = at != nullptr ? at->id : 0;
+      if (now == last && waited++ < 30) return false;
+      last = now;
+      waited = 0;
+      key("Tab");
+      return false;
+    };
+  }
+
   // Walks the dashboard, Settings, the controller page, Mods and the skip dialog, moving by the arrow keys
   // or by the d-pad of a virtual pad.
   void walk_every_page(bool by_pad, sablon::testing::FocusWalk& walk);
@@ -88,6 +112,26 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
   std::optional<std::string> answer;
   TrelkLauncherCPrepareProgressFn prepare = nullptr;  // the host's import, when a test runs one
   const TrelkLauncherCModProvider* mods = nullptr;    // the game's mods, when a test offers them
+  bool key_block = false;                             // Settings shows the common key's row
+  char key_path[512] = {};
+};
+
+// A person's pad, plugged in as a step asks: its taps, and conditions held only once no tap takes the frame.
+struct PadAtHand {
+  sablon::testing::VirtualGamepads pads;
+  sablon::testing::PadNavigator pad;
+  SDL_Joystick* joystick = nullptr;
+  void plug_in() {
+    joystick = SDL_OpenJoystick(pads.attach("Keys test pad"));
+    pad.use(joystick);
+  }
+  void unplug() {
+    SDL_CloseJoystick(joystick);
+    pads.clear();
+  }
+  std::function<bool(LauncherModel*)> settled(std::function<bool(LauncherModel*)> done) {
+    return [this, done](LauncherModel* m) { return !pad.tapping() && done(m); };
+  }
 };
 
 // The game package's one gameplay mod.
@@ -95,6 +139,12 @@ struct HomeLockMods : sablon::testing::OneFeatureMods<HomeLockMods> {
   HomeLockMods() {
     id = "disable-home-menu";
     name = "HOME button lock";
+  }
+  // Its package's name, a second line in the feature's row, and what the feature does, as the game gives.
+  static void describe(const HomeLockMods&, TrelkLauncherCModFeature* out) {
+    std::snprintf(out->package_name, sizeof out->package_name, "%s", "Gameplay");
+    std::snprintf(out->description, sizeof out->description, "%s",
+                  "The HOME button no longer opens the HOME Menu during play.");
   }
   TrelkLauncherCModProvider table() { return feature_table(); }
 };
@@ -108,18 +158,50 @@ int refuse_wad(const char*, char*, int, char* error, int error_size, TrelkLaunch
   return 0;
 }
 
+// The pixels of the focus ring's colour in a capture, in the band just around an item.
+int ring_pixels(const std::string& picture, const ScreenItem& item) {
+  const std::string crop = std::to_string(static_cast<int>(item.x1 - item.x0) + 10) + "x" +
+                           std::to_string(static_cast<int>(item.y1 - item.y0) + 10) + "+" +
+                           std::to_string(static_cast<int>(item.x0) - 5) + "+" +
+                           std::to_string(static_cast<int>(item.y0) - 5);
+  const std::string out = sablon::testing::tool_out(
+      "/usr/bin/convert", {picture, "-crop", crop, "+repage", "-fuzz", "6%", "-fill", "black", "+opaque", "#38E1E6",
+                           "-fill", "white", "-opaque", "#38E1E6", "-format", "%[fx:round(mean*w*h)]", "info:"});
+  return std::atoi(out.c_str());
+}
+
 // From the dashboard's first frame Tab walks every item the mouse can use, header first, then the page's
 // panels, then the footer, and wraps round, also from the greyed-out PLAY that Backspace brought the focus
-// to; Enter on Settings opens it while the focus ring shows and while it does not.
+// to; Enter on Settings opens it while the focus ring shows and while it does not. The page's first focus
+// shows its ring from the start, so the first Tab goes on from an item the person saw focused.
 TEST_F(PageKeysRun, TabWalksTheWholePageFromItsFirstFrameAndEnterPressesTheFocusedItem) {
   std::vector<std::string> walk;
   std::set<u32> seen;
   bool wrapped = false;
   u32 last = 0;
+  int first_at = 0;
+  const std::string picture = folder.file("first-frame.png");
   steps({
-      // PLAY is greyed out: the page's first frame has its focus on the first item, where the walk starts.
+      // PLAY is greyed out: the page's first frame has its focus on the first item, where the walk starts,
+      // its ring showing.
       {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
        [&](LauncherModel*) {
+         EXPECT_TRUE(GImGui->NavCursorVisible) << "on " << focus_label();
+         first_at = frames;
+       }},
+      // The window as a person sees it once those frames are on the screen: the ring around Settings only.
+      {[&](LauncherModel*) { return frames >= first_at + 2; },
+       [&](LauncherModel*) {
+         EXPECT_EQ(sablon::testing::display_command("import -window " + std::to_string(window) + " " +
+                                                    sablon::testing::shell_word("png:" + picture)),
+                   0);
+         ASSERT_NE(items.find("Settings"), nullptr);
+         ASSERT_NE(items.find("Browse For ROM"), nullptr);
+         EXPECT_GT(ring_pixels(picture, *items.find("Settings")), 40);
+         EXPECT_EQ(ring_pixels(picture, *items.find("Browse For ROM")), 0);
+         if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0')
+           std::filesystem::copy_file(picture, std::string(keep) + "/first-frame.png",
+                                      std::filesystem::copy_options::overwrite_existing);
          last = focused()->id;
          walk.push_back(focused()->label);
          seen.insert(last);
@@ -245,6 +327,33 @@ TEST_F(PageKeysRun, TheReasonOfAFocusedGreyedOutPlayHidesNothing) {
   });
 }
 
+// A click on the greyed-out PLAY puts the keyboard focus on it, as a click does on a lit button, whether the
+// focus was on an item of the page's panels or of the footer: Tab then goes on from PLAY, round to the page's
+// first item.
+TEST_F(PageKeysRun, AClickOnTheGreyedOutPlayTakesTheFocus) {
+  for (const char* before : {"Browse For ROM", "Skip launcher on boot"}) {
+    SCOPED_TRACE(before);
+    bool clicked = false;
+    steps({
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; }, [](LauncherModel*) {}},
+        {tab_until([&](const ScreenItem* at) { return at->named(before); }),
+         [&](LauncherModel*) { click_item(*items.find("PLAY##play")); }},
+        // Once the click has come and gone.
+        {[&](LauncherModel*) {
+           clicked = clicked || ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+           return clicked && !ImGui::IsMouseDown(ImGuiMouseButton_Left);
+         },
+         [&](LauncherModel* m) {
+           EXPECT_TRUE(focus_on("PLAY##play")) << focus_label();
+           EXPECT_FALSE(m->setup_open) << "the Wii host has no first-run setup";
+           key("Tab");
+         }},
+        {[&](LauncherModel*) { return focused() != nullptr && !focus_on("PLAY##play"); },
+         [&](LauncherModel*) { EXPECT_TRUE(focus_on("Settings")) << focus_label(); }},
+    });
+  }
+}
+
 // Escape closes the dialog on top with one press, then goes back one page with the next; on the
 // dashboard it does nothing. The file browser closes too, answering a cancel.
 TEST_F(PageKeysRun, EachEscapeClosesTheDialogOnTopElseGoesBackOnePage) {
@@ -325,21 +434,6 @@ TEST_F(PageKeysRun, ABindingTakenByKeysKeepsTheFocusForTheNextTab) {
       if (item.label.ends_with(tail)) return &item;
     return nullptr;
   };
-  // Tab, one press at a time (each once the last has moved the focus), until `done` holds.
-  u32 last = 0;
-  int waited = 0;
-  const auto tab_until = [&](std::function<bool(const ScreenItem*)> done) {
-    return [&, done](LauncherModel*) {
-      const ScreenItem* at = focused();
-      if (at != nullptr && done(at)) return true;
-      const u32 now = at != nullptr ? at->id : 0;
-      if (now == last && waited++ < 30) return false;
-      last = now;
-      waited = 0;
-      key("Tab");
-      return false;
-    };
-  };
   const auto enter = [&](LauncherModel*) { key("Return"); };
   steps({
       {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Configure") != nullptr; },
@@ -406,6 +500,116 @@ TEST_F(PageKeysRun, APadsAPressesTheFocusedItemAndBClosesTheDialogThenGoesBack) 
   });
 }
 
+// The window dragged to a new size on the controller page, then the pad's B (or Escape): back on the
+// dashboard, whose layout the size changed, the focus is on an item, its ring shown as it was when the
+// person left by keys, and the d-pad and Tab go on from it.
+TEST_F(PageKeysRun, BackFromTheControllerPageAfterAResizeLeavesTheFocusOnAnItem) {
+  const auto sized = [&](float width, float height) {
+    return [&, width, height](LauncherModel*) {
+      const ImVec2 shown = ImGui::GetMainViewport()->Size;
+      if (shown.x == width && shown.y == height) return true;
+      if (frames % 30 == 1)
+        (void)sablon::testing::display_command("xdotool windowsize " + std::to_string(window) + " " +
+                                               std::to_string(static_cast<int>(width)) + " " +
+                                               std::to_string(static_cast<int>(height)));
+      return false;
+    };
+  };
+  for (const bool by_pad : {true, false}) {
+    SCOPED_TRACE(by_pad ? "pad's B" : "Escape");
+    PadAtHand hand;
+    sablon::testing::PadNavigator& pad = hand.pad;
+    const auto settled = [&](std::function<bool(LauncherModel*)> done) { return hand.settled(std::move(done)); };
+    u32 from = 0;
+    steps({
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+         [&](LauncherModel*) { hand.plug_in(); }},
+        {settled(sized(1100, 880)), [](LauncherModel*) {}},
+        {settled([&](LauncherModel*) { return pad.reach(items, items.find("Configure")); }),
+         [&](LauncherModel*) { pad.tap(SDL_GAMEPAD_BUTTON_SOUTH); }},
+        {settled([](LauncherModel* m) { return m->view == kViewController; }), [](LauncherModel*) {}},
+        // The window dragged to its new size by the mouse, which leaves the pointer on it.
+        {settled(sized(700, 600)),
+         [&](LauncherModel*) {
+           ScreenItem corner;
+           corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
+           point_at(corner);
+         }},
+        {[&](LauncherModel*) { return ImGui::GetIO().MousePos.x == 2; },
+         [&](LauncherModel*) {
+           ScreenItem beside;
+           beside.x0 = beside.x1 = beside.y0 = beside.y1 = 6;
+           point_at(beside);
+         }},
+        {settled([&](LauncherModel*) { return ImGui::GetIO().MousePos.x == 6; }),
+         [&](LauncherModel*) {
+           if (by_pad)
+             pad.tap(SDL_GAMEPAD_BUTTON_EAST);
+           else
+             key("Escape");
+         }},
+        {settled([&](LauncherModel* m) { return m->view == kViewDashboard && frames % 20 == 0; }),
+         [&](LauncherModel*) {
+           EXPECT_NE(focused(), nullptr) << "back on the dashboard, the focus is on " << focus_label();
+           EXPECT_TRUE(GImGui->NavCursorVisible);
+           from = focused() != nullptr ? focused()->id : 0;
+           pad.tap(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+         }},
+        {settled([&](LauncherModel*) { return focused() != nullptr && focused()->id != from; }),
+         [&](LauncherModel*) {
+           from = focused()->id;
+           key("Tab");
+         }},
+        {[&](LauncherModel*) { return focused() != nullptr && focused()->id != from; },
+         [&](LauncherModel*) { hand.unplug(); }},
+    });
+  }
+}
+
+// A shoulder button on the dashboard, once the mouse has hidden the ring, turns the player tab and shows
+// the ring where the focus is; the d-pad then goes on from there.
+TEST_F(PageKeysRun, AShoulderButtonShowsTheRingWhereTheFocusIs) {
+  PadAtHand hand;
+  sablon::testing::PadNavigator& pad = hand.pad;
+  const auto settled = [&](std::function<bool(LauncherModel*)> done) { return hand.settled(std::move(done)); };
+  int attached_at = 0;
+  u32 turned_to = 0;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel*) {
+         hand.plug_in();
+         attached_at = frames;
+         ScreenItem corner;
+         corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
+         point_at(corner);
+       }},
+      {[&](LauncherModel*) { return frames >= attached_at + 2; },
+       [&](LauncherModel*) {
+         ScreenItem beside;
+         beside.x0 = beside.x1 = beside.y0 = beside.y1 = 6;
+         point_at(beside);
+       }},
+      // The pad in use a while, as a person's is, before its first press.
+      {settled([&](LauncherModel*) { return frames >= attached_at + 12 && ImGui::GetIO().MousePos.x == 6; }),
+       [&](LauncherModel*) {
+         EXPECT_FALSE(GImGui->NavCursorVisible) << "on " << focus_label();
+         pad.tap(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+       }},
+      {settled([](LauncherModel*) { return true; }),
+       [&](LauncherModel*) {
+         EXPECT_TRUE(GImGui->NavCursorVisible) << "on " << focus_label();
+         ASSERT_NE(focused(), nullptr);
+         turned_to = focused()->id;
+         pad.tap(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+       }},
+      {settled([&](LauncherModel*) { return focused() != nullptr && focused()->id != turned_to; }),
+       [&](LauncherModel*) {
+         EXPECT_TRUE(GImGui->NavCursorVisible) << "on " << focus_label();
+         hand.unplug();
+       }},
+  });
+}
+
 // The share of light pixels (text, headings, pictures' light parts) in a rectangle of a capture.
 double light_share(const std::string& picture, const ImRect& r) {
   const std::string crop = std::to_string(static_cast<int>(r.GetWidth())) + "x" +
@@ -420,15 +624,28 @@ double light_share(const std::string& picture, const ImRect& r) {
 // A tip shown for the keyboard focus covers none of the texts, headings and pictures around its item: the
 // window's picture under the tip, taken once the tip has gone, is as empty of light pixels as the panel's
 // plain background. Window scale's tip under Settings' DISPLAY heading, the game panel's "(?)" by the
-// game's art and the PLAYER 1 heading, and Mods' "Disable all" above the list's General heading.
+// game's art and the PLAYER 1 heading, Mods' "Disable all" above the list's General heading, a feature's
+// checkbox beside its row's two lines, and, in the smallest window, the key's "(?)" at the foot of Settings
+// under the Volume row.
 TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
   prepare = refuse_wad;
+  key_block = true;
   HomeLockMods offered;
   const TrelkLauncherCModProvider table = offered.table();
   mods = &table;
-  for (const auto& [view, tip_text] : {std::pair{kViewSettings, "Window scale applies to windowed mode only."},
-                                       std::pair{kViewDashboard, "Select your original game file."},
-                                       std::pair{kViewMods, "Disable every installed mod feature"}}) {
+  struct Case {
+    LauncherView view;
+    const char* tip_text;
+    int width = 0, height = 0;  // the window's size; 0 for the launcher's own
+  };
+  for (const auto& [view, tip_text, width, height] :
+       {Case{kViewSettings, "Window scale applies to windowed mode only."},
+        Case{kViewDashboard, "Select your original game file."}, Case{kViewMods, "Disable every installed mod feature"},
+        Case{kViewMods, "Enable HOME button lock", 640, 600},
+        Case{kViewSettings, "The Wii common key decrypts your WAD.", 640, 600}}) {
+    const std::string size_file = folder.file("launcher-window.ini");
+    std::filesystem::remove(size_file);
+    if (width != 0) std::ofstream(size_file) << "logical_width=" << width << "\nlogical_height=" << height << "\n";
     ImRect tip;
     u32 last = 0;
     int tabs = 0, on_item = 0;
@@ -470,8 +687,10 @@ TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
     EXPECT_LT(light_share(picture, tip), 0.0005)
         << tip_text << " at " << tip.Min.x << "," << tip.Min.y << " " << tip.Max.x << "," << tip.Max.y;
     if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0')
-      std::filesystem::copy_file(picture, std::string(keep) + "/under-tip-" + std::to_string(view) + ".png",
-                                 std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(
+          picture,
+          std::string(keep) + "/under-tip-" + std::to_string(view) + "-" + std::string(tip_text).substr(0, 12) + ".png",
+          std::filesystem::copy_options::overwrite_existing);
   }
 }
 

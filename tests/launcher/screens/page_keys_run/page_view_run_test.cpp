@@ -7,7 +7,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -15,15 +18,23 @@
 #include <string_view>
 #include <vector>
 
+#include "../../../import/wad_fixture.hpp"
+#include "launch/host_state.hpp"
+#include "launch/package.hpp"
+#include "launch/wii_descriptor.hpp"
 #include "launcher/api/settings.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
+#include "launcher/screens/game/game_panel_text.hpp"
+#include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/builtin_browser.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
 #include "launcher_screen/pad_navigator.hpp"
+#include "launcher_screen/screen_window.hpp"
 #include "platform/environment.hpp"
+#include "platform/path_text.hpp"
 #include "support/temporary_folder.hpp"
 #include "virtual_gamepads.hpp"
 
@@ -64,6 +75,13 @@ int refuse_key(const char*, char* error, int error_size, void*) {
   return 0;
 }
 
+// The host's key check taking every file, and no file, into the key's path.
+int take_key(const char* path, char*, int, void* model) {
+  auto* m = static_cast<LauncherModel*>(model);
+  std::snprintf(m->media_key_path, static_cast<std::size_t>(m->media_key_path_size), "%s", path);
+  return 1;
+}
+
 class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherRunDriver {
  protected:
   void SetUp() override {
@@ -80,7 +98,7 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
     TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("View test", config_path);
     config.media_key_path = key_path;
     config.media_key_path_size = sizeof key_path;
-    config.media_key_set = refuse_key;
+    config.media_key_set = key_set;
     config.media_key_present = key_present ? 1 : 0;
     if (prepare != nullptr) {
       config.media_label = "Game WAD";
@@ -97,6 +115,25 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
     if (frames % 30 == 1)
       (void)sablon::testing::display_command("xdotool windowsize " + std::to_string(window) + " 640 600");
     return false;
+  }
+  // The pointer moved over the middle of the window, where a page's body is.
+  void point_at_middle() const {
+    const ImVec2 middle = ImGui::GetMainViewport()->GetCenter();
+    EXPECT_EQ(sablon::testing::display_command("xdotool mousemove --window " + std::to_string(window) + " " +
+                                               std::to_string(static_cast<int>(middle.x)) + " " +
+                                               std::to_string(static_cast<int>(middle.y))),
+              0);
+  }
+  // One notch of the wheel down where the pointer is, held until SDL has it, so that the window's next
+  // frame takes it in.
+  static void wheel_down() {
+    EXPECT_EQ(sablon::testing::display_command("xdotool click 5"), 0);
+    for (int tries = 0; tries < 5000; ++tries) {
+      SDL_PumpEvents();
+      if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_MOUSE_WHEEL, SDL_EVENT_MOUSE_WHEEL) > 0) return;
+      SDL_Delay(1);
+    }
+    ADD_FAILURE() << "the wheel never reached the window";
   }
   // Tab until `label` has the focus; true once it has.
   bool tab_to(std::string_view label) {
@@ -118,7 +155,8 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
   char key_path[512] = "";
   u32 tabbed_from = 0;
   bool key_present = true;
-  TrelkLauncherCPrepareFn prepare = nullptr;  // the host's import of a WAD
+  int (*key_set)(const char*, char*, int, void*) = refuse_key;  // the host's key check
+  TrelkLauncherCPrepareFn prepare = nullptr;                    // the host's import of a WAD
 };
 
 // Settings without the key, opened by keys, moves the focus to the key's button and its row into view
@@ -130,29 +168,13 @@ TEST_F(PageViewRun, APersonsWheelOnTheFirstFramesKeepsTheFocusAndTheScroll) {
       {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
        [&](LauncherModel*) { tabbed_from = 0; }},
       // The pointer rests over the middle of the window, where the page's body will be.
-      {[&](LauncherModel*) { return tab_to("Settings"); },
-       [&](LauncherModel*) {
-         const ImVec2 middle = ImGui::GetMainViewport()->GetCenter();
-         EXPECT_EQ(sablon::testing::display_command("xdotool mousemove --window " + std::to_string(window) + " " +
-                                                    std::to_string(static_cast<int>(middle.x)) + " " +
-                                                    std::to_string(static_cast<int>(middle.y))),
-                   0);
-       }},
+      {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { point_at_middle(); }},
       {[&](LauncherModel*) { return ImGui::GetIO().MousePos.y > 0 && focus_on("Settings"); },
        [&](LauncherModel*) { key("Return"); }},
       // The wheel turned on the page's second frame (too early to scroll it: its boxes take their sizes
       // later), taken in by the window before its next frame.
       {[&](LauncherModel* m) { return m->view == kViewSettings; }, [&](LauncherModel*) { since = frames; }},
-      {[&](LauncherModel*) { return frames == since + 1; },
-       [&](LauncherModel*) {
-         EXPECT_EQ(sablon::testing::display_command("xdotool click 5"), 0);
-         SDL_Event event;
-         for (int tries = 0; tries < 5000; ++tries) {
-           SDL_PumpEvents();
-           if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_EVENT_MOUSE_WHEEL, SDL_EVENT_MOUSE_WHEEL) > 0) break;
-           SDL_Delay(1);
-         }
-       }},
+      {[&](LauncherModel*) { return frames == since + 1; }, [&](LauncherModel*) { wheel_down(); }},
       // Long after the page settled: the focus and the view are where the person's wheel left them.
       {[&](LauncherModel*) { return frames >= since + 10; },
        [&](LauncherModel*) {
@@ -440,5 +462,216 @@ TEST_F(PageViewRun, ADownJustAfterThePressThatOpenedThePageMovesTheFocus) {
         EXPECT_TRUE(went.starts_with(expected)) << "the focus, seen on " << seen << ", went to " << went;
       }
 }
+
+// The light pixels (a caption's strokes) of a capture in a rectangle.
+int light_pixels(const sablon::testing::WindowCapture<sablon::testing::Rgb>& shot, const ImRect& r) {
+  int count = 0;
+  for (int y = static_cast<int>(r.Min.y); y < static_cast<int>(r.Max.y); ++y)
+    for (int x = static_cast<int>(r.Min.x); x < static_cast<int>(r.Max.x); ++x) {
+      if (x < 0 || y < 0 || x >= static_cast<int>(shot.width) || y >= static_cast<int>(shot.height)) continue;
+      const auto& p = shot.pixels[static_cast<std::size_t>(y) * shot.width + static_cast<std::size_t>(x)];
+      if (std::max({p.r, p.g, p.b}) > 150) ++count;
+    }
+  return count;
+}
+
+// The Wii host's Restore Defaults, pressed in the smallest window as a person presses it: the question
+// says what a Wii user keeps (the common key, the installed game and its saves), not a cartridge
+// console's ROM, SRAM and save states, and each of its buttons' captions stands clear of the button's
+// border by the frame's padding, in the fonts the launcher draws in. Cancelled it changes nothing; taken,
+// a changed setting is back at its default while the key stays chosen and the panel still names the game.
+TEST_F(PageViewRun, TheWiiHostsRestoreDefaultsSaysWhatItKeepsAndItsCaptionsFitTheirButtons) {
+  SABLON_SKIP_CAPTURE_UNDER_WINE("the dialog's buttons are probed in a capture of the window");
+  namespace wad = sablon::import::testing;
+  sablon::launch::TitlePackage package;
+  package.boot_title = wad::kGameTitle;
+  package.uid = wad::kGameUser;
+  package.gid = wad::kGameGroup;
+  package.name = "Demo";
+  package.import_wad = true;
+  const std::string user = folder.file("user");
+  std::filesystem::create_directories(user);
+  sablon::launch::open_host_state(package, user);
+  const sablon::launch::WiiDescriptor wii{package, user};
+  // The key and the game, chosen and installed before Settings is opened.
+  const sablon::import::AesKey common = wad::random_key();
+  const std::string key_file = folder.file("key.bin"), game = folder.file("game.wad");
+  std::ofstream(key_file, std::ios::binary) << std::string(common.begin(), common.end());
+  const std::vector<u8> bytes = sablon::import::write_wad(wad::game_title(), common, wad::random_key());
+  std::ofstream(game, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const auto keeps = [&](LauncherModel* m) {
+    EXPECT_EQ(std::string(m->media_key_path), key_file) << "the key stays chosen";
+    EXPECT_TRUE(m->media_key_present);
+    EXPECT_EQ(launcher_game_panel::game_file_line(*m).text, "game.wad") << "the panel still names the game";
+    EXPECT_TRUE(launcher_model_can_launch(m));
+  };
+  int opened_at = -1, settled_at = -1, turned = -1;
+  std::size_t state = 0;
+  step_through(
+      std::vector<Step>{
+          {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && items.find("Settings"); },
+           [&](LauncherModel* m) {
+             ASSERT_TRUE(launcher_model_set_system_media_key_path(m, key_file.c_str()));
+             launcher_model_start_prepare_disc(m, game.c_str());
+           }},
+          {[](LauncherModel* m) { return !m->job_busy; },
+           [&](LauncherModel* m) {
+             ASSERT_STREQ(m->error_text, "");
+             keeps(m);
+             items.record_text();
+             click_item(*items.find("Settings"));
+           }},
+          // A setting changed from its default: the volume turned down a step.
+          {[&](LauncherModel* m) {
+             if (m->view != kViewSettings || !items.find("-##volume")) return false;
+             if (settled_at < 0) settled_at = frames;
+             return frames >= settled_at + 8;  // the page laid out where the pointer goes
+           },
+           [&](LauncherModel* m) {
+             turned = m->settings.volume - 5;
+             ASSERT_NE(turned, m->defaults.volume);
+             click_item(*items.find("-##volume"));
+           }},
+          {[&](LauncherModel* m) { return m->settings.volume == turned && items.find("Restore Defaults"); },
+           [&](LauncherModel*) { click_item(*items.find("Restore Defaults")); }},
+          {[&](LauncherModel* m) {
+             if (!m->restore_defaults_confirm || items.starting_with("Restore Defaults").size() != 2) return false;
+             if (opened_at < 0) opened_at = frames;
+             return frames >= opened_at + 8;  // the dialog sized and centred
+           },
+           [&](LauncherModel*) {
+             EXPECT_TRUE(items.shows_text("Your Wii common key, the installed game and its saves are not changed."));
+             EXPECT_FALSE(items.shows_text("SRAM"));
+             int count = 0;
+             SDL_Window** shown = SDL_GetWindows(&count);
+             SDL_Window* const window = count > 0 ? shown[0] : nullptr;
+             SDL_free(shown);
+             ASSERT_NE(window, nullptr);
+             const auto shot =
+                 sablon::testing::capture_window<sablon::testing::Rgb>(window, folder.file("restore.rgb"));
+             if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0') {
+               EXPECT_EQ(sablon::testing::display_command(
+                             "convert -size " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
+                             " -depth 8 " + sablon::testing::shell_word("rgb:" + folder.file("restore.rgb")) + " " +
+                             sablon::testing::shell_word(std::string(keep) + "/restore-defaults.png")),
+                         0);
+             }
+             const float pad = ImGui::GetStyle().FramePadding.x;
+             for (const char* caption : {"Cancel", "Restore Defaults"}) {
+               const std::vector<ScreenItem> found = items.starting_with(caption);
+               ASSERT_FALSE(found.empty()) << caption;
+               const ScreenItem& b = found.back();  // the dialog's, drawn after the page's
+               // The strips between each side's border and where the padding ends: no caption there.
+               const ImRect left(b.x0 + 2, b.y0 + 2, b.x0 + pad - 2, b.y1 - 2);
+               const ImRect right(b.x1 - pad + 2, b.y0 + 2, b.x1 - 2, b.y1 - 2);
+               EXPECT_EQ(light_pixels(shot, left), 0) << caption << " touches its left border";
+               EXPECT_EQ(light_pixels(shot, right), 0) << caption << " touches its right border";
+               EXPECT_GT(light_pixels(shot, ImRect(b.x0, b.y0, b.x1, b.y1)), 0) << caption << " is drawn";
+             }
+             key("Escape");
+           }},
+          {[](LauncherModel* m) { return !m->restore_defaults_confirm; },
+           [&](LauncherModel* m) {
+             EXPECT_EQ(m->settings.volume, turned) << "Cancel restores nothing";
+             click_item(*items.find("Restore Defaults"));
+           }},
+          // The dialog's own Restore Defaults, pressed as the sentence above it promises.
+          {[&](LauncherModel* m) {
+             return m->restore_defaults_confirm && items.starting_with("Restore Defaults").size() == 2;
+           },
+           [&](LauncherModel*) { click_item(items.starting_with("Restore Defaults").back()); }},
+          {[](LauncherModel* m) { return !m->restore_defaults_confirm; },
+           [&](LauncherModel* m) {
+             EXPECT_EQ(m->settings.volume, m->defaults.volume) << "the changed setting is back at its default";
+             keeps(m);
+           }},
+      },
+      state);
+  EXPECT_EQ(run_window("Demo", &host.settings, wii.config()), kRunQuit);
+  EXPECT_EQ(state, 8u) << "stopped at step " << state;
+  sablon::launch::reset_host_state();
+}
+
+// A button that goes away under the focus leaves the focus, with its ring, on the item beside it: Clear
+// pressed by keys on the key's row leaves it on "Select key file...", and Tab goes on from there.
+TEST_F(PageViewRun, AButtonThatGoesAwayUnderTheFocusLeavesItOnTheItemBeside) {
+  std::snprintf(key_path, sizeof key_path, "%s", "wii-common-key.bin");
+  key_set = take_key;
+  u32 from = 0;
+  int gone_at = 0;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel* m) { return m->view == kViewSettings && focused() != nullptr; },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) { return tab_to("Clear") && GImGui->NavCursorVisible; },
+       [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel*) { return items.find("Clear") == nullptr; }, [&](LauncherModel*) { gone_at = frames; }},
+      // The frame after the one without it.
+      {[&](LauncherModel*) { return frames >= gone_at + 2; },
+       [&](LauncherModel*) {
+         EXPECT_TRUE(focus_on("Select key file...")) << focus_label();
+         EXPECT_TRUE(GImGui->NavCursorVisible);
+         from = focused() != nullptr ? focused()->id : 0;
+         key("Tab");
+       }},
+      {[&](LauncherModel*) { return focused() != nullptr && focused()->id != from && GImGui->NavCursorVisible; },
+       [](LauncherModel*) {}},
+  });
+}
+
+// The wheel scrolling the focused item's panel out of view leaves the focus on it: on the controller page in
+// the smallest window, the input source's box, focused by Tab, keeps the focus while the page's wheel takes
+// its panel out of sight, and Return, which presses the focused item, does not leave the page.
+TEST_F(PageViewRun, AWheelThatScrollsTheFocusOutOfViewLeavesItThere) {
+  u32 source = 0;
+  int notches = 0, next = 0, out_of_sight = -1;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
+       [&](LauncherModel* m) { launcher_model_set_view(m, kViewController); }},
+      {[&](LauncherModel* m) { return m->view == kViewController && focused() != nullptr; },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) { return tab_to("##csrc"); },
+       [&](LauncherModel*) {
+         source = focused()->id;
+         point_at_middle();
+       }},
+      // A notch down every other frame, each taken in by the window before its next frame, until the box is
+      // drawn no more and two notches after.
+      {[&](LauncherModel*) {
+         if (ImGui::GetIO().MousePos.y <= 0 || frames < next) return false;
+         if (out_of_sight < 0 && items.find("##csrc") == nullptr) out_of_sight = notches;
+         if (notches >= 40 || (out_of_sight >= 0 && notches >= out_of_sight + 2)) return true;
+         wheel_down();
+         ++notches;
+         next = frames + 2;
+         return false;
+       },
+       [&](LauncherModel* m) {
+         ASSERT_EQ(items.find("##csrc"), nullptr) << "the wheel did not take the box out of sight";
+         EXPECT_EQ(GImGui->NavId, source) << focus_label();
+         EXPECT_EQ(m->view, kViewController);
+         key("Return");
+         next = frames;
+       }},
+      {[&](LauncherModel*) { return frames >= next + 10; },
+       [&](LauncherModel* m) {
+         EXPECT_EQ(m->view, kViewController) << "Return pressed an item the person never chose";
+         EXPECT_EQ(GImGui->NavId, source) << focus_label();
+       }},
+  });
+}
+
+#ifndef NDEBUG
+// The visit keeps the state of one part of the page: a second part asking in the same frame would make each
+// see the other's state as a change, so a build with assertions stops at it.
+TEST(PageVisitState, ASecondPartAskingInOneFrameIsAFault) {
+  page_keys_reset(false);
+  EXPECT_FALSE(page_visit_state_changed("key missing"));
+  EXPECT_DEATH(page_visit_state_changed("key ready"), "second part of the page");
+}
+#endif
 
 }  // namespace

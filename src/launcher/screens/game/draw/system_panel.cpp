@@ -18,6 +18,7 @@
 #include "launcher/screens/game/draw/draw_common.hpp"
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/screens/game/system_media_text.hpp"
+#include "launcher/screens/widgets/fitted_child.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
@@ -383,10 +384,12 @@ void draw_system_controls(LauncherModel* m, const LauncherTheme* theme) {
   if (locked) ImGui::EndDisabled();
 }
 
+// The box is whole from the frame its text changes: the key's state, drawn under the buttons when it does not
+// fit beside them, adds a line that a box sized by the frame before would cut.
 void panel_system_draw(LauncherModel* m, const LauncherTheme* theme) {
-  if (ImGui::BeginChild("system", ImVec2(0, 0),
-                        ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened)) {
+  if (begin_fitted_child("system", 0.0f,
+                         ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened)) {
     draw_system_controls(m, theme);
   }
-  ImGui::EndChild();
+  end_fitted_child();
 }

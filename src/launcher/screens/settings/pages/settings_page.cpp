@@ -16,6 +16,7 @@
 #include "launcher/screens/settings/pages/settings_rows.hpp"
 #include "launcher/screens/settings/psx_presets.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
+#include "launcher/screens/widgets/fitted_child.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
@@ -589,9 +590,10 @@ void draw_settings(LauncherModel* m, const LauncherTheme* theme) {
     ImGui::SetCursorPos(ImVec2(right_x, right_bottom + gap));
     char name[80];
     std::snprintf(name, sizeof name, "set_r_%s", id);
-    ImGui::BeginChild(name, ImVec2(col, 0), ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
+    // Its height is its panel's on this frame, so that a panel whose text grew is not cut by it.
+    begin_fitted_child(name, col, ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_NavFlattened);
     panel->draw(m, theme);
-    ImGui::EndChild();
+    end_fitted_child();
     right_bottom = ImGui::GetItemRectMax().y - ImGui::GetWindowPos().y + ImGui::GetScrollY();
   }
   if (audio != nullptr && (further || g_settings_two_col)) {
