@@ -575,11 +575,10 @@ struct PageReturn {
   u32 outer;
   ~PageReturn() { s->page_return = outer; }
 };
-template <typename Carry, typename Call>
-[[gnu::always_inline]] inline bool page_call_with(CPUState* s, u32 pc, u64 cycles, u64 retired, Carry carry, u32 cr,
-                                                  u32 ret, Call call) {
-  page_store_flags(s, carry, cr);
-  page_store(s, pc, cycles, retired);
+// What follows the call once the state is brought up to it (page_call_with, and the calls to an entry
+// function whose own tests declined the direct way).
+template <typename Call>
+[[gnu::always_inline]] inline bool page_call_from_state(CPUState* s, u32 pc, u64 cycles, u32 ret, Call call) {
   if (page_stack_pointer() - kPageCallFrame < s->chain_floor) [[unlikely]] {
     if (!page_chain(s, pc, cycles) && gcn_native_chain_bindings != 0) qz_native_chain_next(s);
     return false;
@@ -607,25 +606,18 @@ template <typename Carry, typename Call>
   s->chain_cycles = s->cycles;
   return true;
 }
+template <typename Carry, typename Call>
+[[gnu::always_inline]] inline bool page_call_with(CPUState* s, u32 pc, u64 cycles, u64 retired, Carry carry, u32 cr,
+                                                  u32 ret, Call call) {
+  page_store_flags(s, carry, cr);
+  page_store(s, pc, cycles, retired);
+  return page_call_from_state(s, pc, cycles, ret, call);
+}
 template <typename Carry>
 [[gnu::always_inline]] inline bool page_call(CPUState* s, u32 pc, u64 cycles, u64 retired, Carry carry, u32 cr,
                                              u32 ret) {
   return page_call_with(s, pc, cycles, retired, carry, cr, ret,
                         [s](GcnPageFunction next) __attribute__((always_inline)) { next(s); });
-}
-// The same call to a word of another page that has a function of its own entering the page there (`entry`,
-// of the page function `bound`), with no switch to pass: it is called where `bound` is the page bound at
-// `pc`, and the page bound there otherwise, as page_call calls it. A page whose code has changed is no
-// longer bound, so that no entry of a stale page runs.
-template <typename Carry>
-[[gnu::always_inline]] inline bool page_call_entry(CPUState* s, u32 pc, u64 cycles, u64 retired, Carry carry, u32 cr,
-                                                   u32 ret, GcnPageFunction bound, GcnPageFunction entry) {
-  return page_call_with(s, pc, cycles, retired, carry, cr, ret,
-                        [s, bound, entry](GcnPageFunction next) __attribute__((always_inline)) {
-                          // (One call either way: a second way to a call would cost the caller's code
-                          // around it registers.)
-                          (next == bound ? entry : next)(s);
-                        });
 }
 
 // Whether a page's code may run on into its copy of the first words of the next page, at `next`, which it
@@ -736,3 +728,6 @@ inline constexpr u32 kPageReturns = ~0u;
 }
 
 }  // namespace sablon::runtime
+
+// The calls to entry functions, which pass the count in a register.
+#include "runtime/page_entry_calls.hpp"

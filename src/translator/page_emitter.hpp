@@ -41,6 +41,7 @@ struct PageEmitter {
   // The page's calls out that go to entry functions of other pages (see generate_page).
   std::span<const CallTarget> callees;
   std::vector<bool> branched_to;
+  std::vector<bool> has_site;  // a hook site is at the word
   std::vector<bool> starts;
   std::string out;
   u32 at = 0;  // the word being written

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -111,6 +112,20 @@ std::vector<EntryRegion> entry_regions(const PageEmitter& em, u32 page, std::spa
   return regions;
 }
 
+// An entry function's text from the page function's: the count, and the count up to which the caller
+// added its retired instructions, come in as its arguments (see runtime::PageEntryFunction), every way out answers the
+// caller (page_back), and the exits answer it as they leave (page_exit_back).
+std::string entry_text(std::string text) {
+  const auto replace_all = [&text](std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+    }
+  };
+  replace_all("return;", "return page_back(s);");
+  replace_all("page_exit(s, ", "return page_exit_back(s, ");
+  return text;
+}
+
 // The entry functions of a page whose function's text is `text`: each is the page's code entered at its
 // word with no switch (`case_jumps` holds the switch's jump for it), and only the code that control
 // reaches from there is written again: an instruction that goes to the interpreter and on to a word of
@@ -119,20 +134,31 @@ std::string entry_functions(const PageEmitter& em, const std::string& text, cons
                             std::span<const EntryRegion> regions, std::span<const std::string> case_jumps,
                             const std::vector<u32>& ends) {
   std::string out;
+  constexpr std::string_view kCount = "u64 c = s->cycles;\n  u64 b = c;\n";
   for (const EntryRegion& region : regions) {
     const u32 k = region.word;
-    out += fmt::format("SABLON_PAGE_ENTRY void {}(CPUState* __restrict s) {{\n  u32 word = {};\n",
-                       entry_function_name(name, em.page + 4 * k), k);
-    out.append(text, at.body, at.switch_begins - at.body);
-    out += fmt::format("  {}\nenter:\n  {}(s);\n  return;\n", case_jumps[k], name);
-    out.append(text, at.switch_ends, at.word[0] - at.switch_ends);
+    std::string body;
+    std::string preamble = text.substr(at.body, at.switch_begins - at.body);
+    const std::size_t count_at = preamble.find(kCount);
+    if (count_at == std::string::npos) throw std::logic_error("page generator: no count in the page's preamble");
+    // (A hook site at the word reads the state's count, which the caller leaves stale.)
+    preamble.replace(count_at, kCount.size(),
+                     em.has_site[k] ? "u64 c = cycles;\n  s->cycles = c;\n  u64 b = counted;\n"
+                                    : "u64 c = cycles;\n  u64 b = counted;\n");
+    body += preamble;
+    body += fmt::format("  {}\nenter:\n  {}(s);\n  return;\n", case_jumps[k], name);
+    body.append(text, at.switch_ends, at.word[0] - at.switch_ends);
     for (u32 j = 0; j < em.count; ++j) {
-      if (region.blocks[j]) out.append(text, at.word[j], at.word[ends[j]] - at.word[j]);
+      if (region.blocks[j]) body.append(text, at.word[j], at.word[ends[j]] - at.word[j]);
     }
-    out.append(text, at.exits, at.loop_entries - at.exits);
+    body.append(text, at.exits, at.loop_entries - at.exits);
     for (u32 j = 0; j < em.count; ++j) {
-      if (em.entered[j] && region.blocks[j]) out += em.loop_entry(j);
+      if (em.entered[j] && region.blocks[j]) body += em.loop_entry(j);
     }
+    out +=
+        fmt::format("SABLON_PAGE_ENTRY u64 {}(CPUState* __restrict s, u64 cycles, u64 counted) {{\n  u32 word = {};\n",
+                    entry_function_name(name, em.page + 4 * k), k);
+    out += entry_text(std::move(body));
     out += "}\n";
   }
   return out;
@@ -197,6 +223,8 @@ GeneratedPage generate(u32 page, std::span<const u8> bytes, std::span<const Hook
       copied != 0 && copied < kWords && analyse(page + 4 * count, load_be32(next.data() + 4 * copied)).row != nullptr;
   if (copied != 0) em.next_function = page_function_name(page + kGcnPageSize, fnv1a64(next.first(kGcnPageSize)));
   em.branched_to.assign(count, false);
+  em.has_site.assign(count, false);
+  for (u32 k = 0; k < count; ++k) em.has_site[k] = site_at(sites, page + 4 * k) != nullptr;
   em.starts.assign(count, false);
   em.product_of.assign(count, std::nullopt);
   em.entered.assign(count, false);
@@ -227,7 +255,7 @@ GeneratedPage generate(u32 page, std::span<const u8> bytes, std::span<const Hook
   for (const CallTarget& callee : callees) {
     // (Hidden, as every page function of the program is to the others, so that its address is a constant.)
     em.out += fmt::format("SABLON_PROGRAM_LOCAL void {}(CPUState* __restrict s);\n", callee.function);
-    em.out += fmt::format("SABLON_PAGE_ENTRY void {}(CPUState* __restrict s);\n",
+    em.out += fmt::format("SABLON_PAGE_ENTRY u64 {}(CPUState* __restrict s, u64 cycles, u64 counted);\n",
                           entry_function_name(callee.function, callee.address));
   }
   em.out += kTablesPlace;

@@ -175,16 +175,28 @@ void PageEmitter::branch(u32 k) {
       const u32 from = std::exchange(current, kNoLoop);
       const std::string back = jump_to(k + 1);
       current = from;
-      // A call to a word that has a function of its own calls that function (page_call_entry).
+      // A call to a word that has a function of its own calls that function (page_call_entry, which
+      // gives the count back in `c`); after page_call the state's count is current.
       std::string call =
           fmt::format("page_call(s, n, c, c - b, {}, {}, 0x{:08X}u)", carry_argument, cr_text(), w.address + 4);
+      std::string after = "c = s->cycles; ";
       for (const CallTarget& callee : callees) {
         if (callee.address != *w.static_target) continue;
         call = fmt::format("page_call_entry(s, n, c, c - b, {}, {}, 0x{:08X}u, {}, {})", carry_argument, cr_text(),
                            w.address + 4, callee.function, entry_function_name(callee.function, callee.address));
+        // (A hook site after the call reads the state's PC and count, which the callee leaves stale.)
+        after =
+            k + 1 < count && has_site[k + 1] ? fmt::format("s->pc = 0x{:08X}u; s->cycles = c; ", w.address + 4) : "";
       }
-      line(fmt::format("{{ {}if ({}) {{ c = s->cycles; b = c; page_load_flags(s, ca, cr, so, end); {} }} return; }}",
-                       store_gprs(), call, back));
+      if (after == "c = s->cycles; ") {
+        line(fmt::format("{{ {}if ({}) {{ {}b = c; page_load_flags(s, ca, cr, so, end); {} }} return; }}", store_gprs(),
+                         call, after, back));
+      } else {
+        line(
+            fmt::format("{{ {}if (const u64 back = {}; back != kPageEntryLeft) {{ c = back; {}b = c; "
+                        "page_load_flags(s, ca, cr, so, end); {} }} return; }}",
+                        store_gprs(), call, after, back));
+      }
       return;
     } else {
       line(test + (runs_on_past_copy(target) ? leave_at(target) : leave()));

@@ -106,7 +106,7 @@ TEST(TranslateProgram, AWordThatAnotherPageBranchesToHasACaseOfItsOwn) {
 
 // The text of the function `name` in a page's source, up to the next function's.
 std::string function_text(const std::string& source, const std::string& name) {
-  const std::size_t begins = source.find("void " + name + "(CPUState* __restrict s) {");
+  const std::size_t begins = source.find(" " + name + "(CPUState* __restrict s");
   if (begins == std::string::npos) return {};
   return source.substr(begins, source.find("\nvoid ", begins + 1) - begins);
 }
@@ -153,7 +153,7 @@ TEST(TranslateProgram, AWordThatAnotherPageCallsHasAnEntryFunctionWhereItsCodeIs
     return caller_source.substr(begins, caller_source.find('\n', at) - begins);
   };
   EXPECT_NE(call_line(0x80004004).find(fmt::format("page_call_entry(s, n, c, c - b, ")), std::string::npos);
-  EXPECT_NE(call_line(0x80004004).find(fmt::format("0x80004004u, {}, {}))", callee.function, entry)), std::string::npos)
+  EXPECT_NE(call_line(0x80004004).find(fmt::format("0x80004004u, {}, {});", callee.function, entry)), std::string::npos)
       << call_line(0x80004004);
   for (const u32 none : {0x80005100u, 0x80005F00u}) {
     EXPECT_TRUE(function_text(callee_source, translator::entry_function_name(callee.function, none)).empty())
@@ -166,7 +166,7 @@ TEST(TranslateProgram, AWordThatAnotherPageCallsHasAnEntryFunctionWhereItsCodeIs
       translator::entry_words(0x80005000, second, {}, {}, {}, std::vector<u32>{0x80005000, 0x80005100, 0x80005F00}),
       std::vector<u32>{0x80005000});
   // The page function itself is the same with entry functions as without.
-  EXPECT_EQ(callee_source.substr(0, callee_source.find("\nSABLON_PAGE_ENTRY void ")),
+  EXPECT_EQ(callee_source.substr(0, callee_source.find("\nSABLON_PAGE_ENTRY u64 ")),
             callee.source.substr(0, callee.source.size() - 1));
   fs::remove_all(out);
 }

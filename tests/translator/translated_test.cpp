@@ -1962,6 +1962,18 @@ TEST_F(Translated, ACalleeWhoseCodeChangedRunsItsNewCodeAtTheNextCall) {
   }
 }
 
+// A callee that returns elsewhere than to the word after the call (it moves LR on a word): the caller does
+// not go on after the call, and the guest goes on where the callee returned, as interpreted, under every
+// deadline.
+TEST_F(Translated, ACalleeThatReturnsPastTheWordAfterTheCallGoesOnThereAsInterpreted) {
+  for (const u64 slice : {1ull, 3ull, 7ull, 10'000'000ull}) {
+    SCOPED_TRACE(slice);
+    Guest interpreted;
+    run_called_and_looped(interpreted, symbol("skip_entry"), slice, [](CPUState&) {});
+    EXPECT_EQ(interpreted.cpu.gpr[3], 6u);
+  }
+}
+
 // The host call's handler is native code that may change any register and charge cycles of its own: the
 // carry, the summary overflow, the condition register and the cycle count it leaves are what the guest
 // goes on with, translated as interpreted.

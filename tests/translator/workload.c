@@ -1089,3 +1089,32 @@ __asm__(
     "2:\n"
     "  bdnz 1b\n"
     "  blr\n");
+
+/* Never called by main either: skip_entry calls skip_callee, alone on a page of its own, three times in a
+   loop, and each time the callee returns to the word after the one after the call, which it makes LR's: r3
+   adds 2 a round and skips the 1. (The first call binds the callee's page, so that the next run as host
+   calls.) */
+__asm__(
+    ".text\n"
+    ".balign 4096\n"
+    ".globl skip_entry\n"
+    "skip_entry:\n"
+    "  mflr 9\n"
+    "  li 3, 0\n"
+    "  li 10, 3\n"
+    "  mtctr 10\n"
+    "1:\n"
+    "  bl skip_callee\n"
+    "  addi 3, 3, 1\n"
+    "  addi 3, 3, 2\n"
+    "  bdnz 1b\n"
+    "  mtlr 9\n"
+    "  blr\n"
+    ".balign 4096\n"
+    ".globl skip_callee\n"
+    "skip_callee:\n"
+    "  mflr 11\n"
+    "  addi 11, 11, 4\n"
+    "  mtlr 11\n"
+    "  blr\n"
+    ".balign 4096\n");

@@ -45,4 +45,17 @@
 	beq	5, 2f
 	bdnz	1b
 2:	blr
+# 0x8133DFD4: a call to the small routine at the site 0x8133E230 on the next page, with the site
+# 0x8133DFE4 at the word after the call.
+	mflr	12
+	li	9, 0
+	li	8, 0
+	bl	3f
+	addi	9, 9, 2
+	mtlr	12
+	blr
+	.space	0x8133E230 - 0x8133DFF0
+3:	addi	9, 9, 1
+	blr
+	blr
 	.section .note.GNU-stack, "", @progbits

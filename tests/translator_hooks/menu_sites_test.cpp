@@ -327,6 +327,39 @@ TEST_F(FrameSite, AStoredFormSiteReachedByABranchSeesTheCyclesOfTheInstructionsB
   EXPECT_EQ(cpu.cycles, 4u);
 }
 
+// A call from page to page where the callee's first word and the word after the call are sites, run as the
+// run loop runs it, the pages making the call as a host call: each hook sees its own address and the
+// cycles so far, as it would were the pages called by the loop one after another.
+TEST_F(FrameSite, SitesAtACallsTargetAndAtTheWordAfterItSeeTheirAddressAndTheCyclesSoFar) {
+  // The rest of the program's bytes on the two pages, so that both are bound: the device read, the loop,
+  // the caller and the routine.
+  const u32 rest[] = {0x81430000, 0x394A0001, 0x394A0002, 0x394A0004, 0x394A0008, 0x394A0010, 0x4E800020};
+  for (u32 k = 0; k < 7; ++k) mem_write32_legacy(&cpu, 0x8133DF60 + 4 * k, rest[k]);
+  const u32 loop_and_caller[] = {0x7C8903A6, 0x39200000, 0x2E890002, 0x39290001, 0x7D400026, 0x7D6B5278,
+                                 0x41960008, 0x4200FFEC, 0x4E800020, 0x7D8802A6, 0x39200000, 0x39000000,
+                                 0x48000251, 0x39290002, 0x7D8803A6, 0x4E800020};
+  for (u32 k = 0; k < 16; ++k) mem_write32_legacy(&cpu, 0x8133DFB0 + 4 * k, loop_and_caller[k]);
+  const u32 routine[] = {0x39290001, 0x4E800020, 0x4E800020};
+  for (u32 k = 0; k < 3; ++k) mem_write32_legacy(&cpu, 0x8133E230 + 4 * k, routine[k]);
+  ASSERT_TRUE(gcn_overlay_module_bind(&cpu, sablon_overlay_module()));
+  // (The first run binds the pages as it meets them, and so leaves the call to the run loop.)
+  for (const char* run : {"binding the pages", "with the pages bound"}) {
+    SCOPED_TRACE(run);
+    g_frame = {};
+    cpu.pc = 0x8133DFD4;
+    cpu.cycles = 0;
+    cpu.deadline = 9;  // reached as the caller returns
+    cpu.lr = 0x80004444;
+    EXPECT_EQ(gcn_run(&cpu, ~0u), GcnRunEnd::kDeadline);
+    const std::vector<std::pair<u32, u64>> seen{{0x8133E230, 4}, {0x8133DFE4, 6}};
+    EXPECT_EQ(g_frame.calls, seen);
+    EXPECT_EQ(cpu.gpr[9], 3u);
+    EXPECT_EQ(cpu.pc, 0x80004444u);
+    EXPECT_EQ(cpu.cycles, 9u);
+  }
+  EXPECT_EQ(gcn_dispatch_stats(&cpu).interpreted, 0u);
+}
+
 // A site entered after the block before it ran on the interpreter, out of line or after a device read
 // sent it the slow way: the hook still sees its own address and every cycle before it, and the page takes
 // the chain step where it leaves (the chain declines here, so that the run goes on in this test).
