@@ -188,6 +188,8 @@ struct PageEmitter {
   // Whether word k calls another page as a host call (page_call): an unconditional bl out of the page's
   // code, whose next word starts a block that has code.
   bool calls_out(u32 k) const;
+  // Whether word k is a conditional branch back to the head of its own block (a loop of one block).
+  bool loops_on_its_block(u32 k) const;
   // The generator's own check of what it writes against what carry_states found.
   void expect_carry_unchanged(u32 k, const char* how) const;
 

@@ -35,6 +35,18 @@ bool PageEmitter::calls_out(u32 k) const {
          has_label(w.address + 4);
 }
 
+bool PageEmitter::loops_on_its_block(u32 k) const {
+  const Word& w = words[k];
+  if (!is(w.row, "op_bc") || !w.static_target || isa::lk(w.bits) || !has_label(*w.static_target) ||
+      *w.static_target > w.address) {
+    return false;
+  }
+  for (u32 j = index_of(*w.static_target) + 1; j <= k; ++j) {
+    if (starts[j]) return false;
+  }
+  return true;
+}
+
 void PageEmitter::instruction(u32 k) {
   const Word& w = words[k];
   if (w.row == nullptr) {
@@ -77,6 +89,9 @@ void PageEmitter::instruction(u32 k) {
   if (const u32 tested = compare_tested(words, k)) {
     call = fmt::format("{}_testing<{}u>(e, 0x{:08X}u)", w.row->semantics, tested, w.bits);
   }
+  // A conditional branch back to the head of its own block is a loop of one block, which goes round far
+  // more often than not: the host lays the round out so that it runs on into its test and jumps once.
+  if (loops_on_its_block(k)) call = fmt::format("op_bc_back(e, 0x{:08X}u)", w.bits);
   // A low-bit select makes t whole at its first word (see page_selects).
   const SelectRoles& roles = found_selects();
   if (roles.role[k] == SelectRole::kFirst) {

@@ -33,6 +33,12 @@ SABLON_SEMANTICS(op_bc) {
   if (lk(i)) e.s->lr = e.cia + 4;
   return target;
 }
+// bc as a translated page's loop branch back to its head (the same answer, with the way round expected).
+SABLON_SEMANTICS(op_bc_back) {
+  const u32 target = __builtin_expect(branch_taken(e, i), 1) ? (aa(i) ? 0 : e.cia) + bd(i) : e.cia + 4;
+  if (lk(i)) e.s->lr = e.cia + 4;
+  return target;
+}
 SABLON_SEMANTICS(op_bclr) {
   const u32 target = branch_taken(e, i) ? (e.s->lr & ~3u) : e.cia + 4;
   if (lk(i)) e.s->lr = e.cia + 4;
