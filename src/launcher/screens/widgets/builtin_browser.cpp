@@ -271,12 +271,18 @@ std::vector<PickerRow> picker_rows(const char* dir, int mode, const std::vector<
   return rows;
 }
 
+// A name typed in the File or Save as box: taken as it is when absolute, else in the folder shown, never
+// in the process's current folder.
+fs::path in_folder_shown(const fs::path& named, const char* dir) {
+  return named.is_absolute() ? named : path_of(dir) / named;
+}
+
 }  // namespace
 
 SaveAnswer builtin_picker_save_answer(const char* name, const char* dir, bool overwrite_asked) {
   const fs::path named = path_of(name);
   if (name == nullptr || name[0] == '\0' || !named.has_filename()) return {SaveDecision::kNoName, {}};
-  const fs::path target = named.is_absolute() ? named : path_of(dir) / named;
+  const fs::path target = in_folder_shown(named, dir);
   const fs::path folder = target.parent_path().empty() ? path_of(dir) : target.parent_path();
   if (!is_dir(folder)) return {SaveDecision::kNoFolder, target};
   std::error_code ec;
@@ -308,10 +314,12 @@ void builtin_picker_finish_many(std::vector<std::string> paths) {
 
 namespace {
 
-// Whether the File box names a file the request to open one takes.
-bool open_file_taken(const BuiltinPickerState& p) {
-  const fs::path chosen = path_of(p.name);
-  return is_file(chosen) && picker_matches(chosen, p.filters);
+// The file the File box names, a name that is not absolute taken in the folder shown; empty when the
+// request to open a file does not take it.
+fs::path open_file_taken(const BuiltinPickerState& p) {
+  if (p.name[0] == '\0') return {};
+  const fs::path chosen = in_folder_shown(path_of(p.name), p.dir);
+  return is_file(chosen) && picker_matches(chosen, p.filters) ? chosen : fs::path();
 }
 
 // The warning, or while there is none its empty line: the dialog is centred on its height, and would
@@ -507,7 +515,7 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
     if (ImGui::IsItemActive()) p.select_name = false;
     // Enter on a name the browser does not take leaves the box taking the keys, its text selected, as in a
     // desktop file dialog.
-    if (typed_enter && !(p.mode == kPickOpenFile ? open_file_taken(p) : save_file_taken(p))) {
+    if (typed_enter && !(p.mode == kPickOpenFile ? !open_file_taken(p).empty() : save_file_taken(p))) {
       ImGui::SetKeyboardFocusHere(-1);
       p.select_name = true;
     }
@@ -541,8 +549,8 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
     return;
   }
   if (p.mode == kPickOpenFile) {
-    if (open_file_taken(p)) {
-      const std::string text = p.name;
+    if (const fs::path chosen = open_file_taken(p); !chosen.empty()) {
+      const std::string text = utf8_of(chosen);
       finish_popup(in_popup);
       builtin_picker_finish(text.c_str());
     } else {

@@ -404,6 +404,9 @@ void page_keys_end_frame(LauncherModel* m) {
   SDL_Window* window = SDL_GetWindowFromID(
       static_cast<SDL_WindowID>(reinterpret_cast<intptr_t>(ImGui::GetMainViewport()->PlatformHandle)));
   ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
+  if (page != nullptr && top_popup() == nullptr && GImGui->NavWindow != nullptr &&
+      GImGui->NavWindow->RootWindow == page)
+    reading_order_reveal_moved_focus();
   const bool checking_kept = s_check_kept_focus;
   if (s_check_kept_focus) {
     s_check_kept_focus = false;

@@ -201,3 +201,14 @@ bool reading_order_focus_nearest(ImGuiID gone) {
   g.NavHighlightItemUnderNav = keyed;
   return true;
 }
+
+void reading_order_reveal_moved_focus() {
+  ImGuiContext& g = *GImGui;
+  ImGuiWindow* window = g.NavWindow;
+  if (window == nullptr || g.NavId == 0 || g.NavJustMovedToId != g.NavId || !g.NavIdIsAlive) return;
+  const ImRect at = ImGui::WindowRectRelToAbs(window, window->NavRectRel[g.NavLayer]);
+  ImRect shown = window->InnerClipRect;
+  shown.Expand(1.0f);
+  if (shown.Contains(at)) return;
+  ImGui::ScrollToRectEx(window, at, ImGuiScrollFlags_KeepVisibleEdgeX | ImGuiScrollFlags_KeepVisibleEdgeY);
+}

@@ -36,3 +36,8 @@ bool reading_order_focus_item(ImGuiID id);
 // when the item may only be out of sight (its region drew nothing this frame, as one scrolled out of view,
 // or its place lies outside what its region shows): the focus then stays on it.
 bool reading_order_focus_nearest(ImGuiID gone);
+// At the end of a frame in which the focus moved by keys or a pad: when its item does not lie whole in what
+// its region shows, the region and those round it are scrolled to it again. (A region of the page that lay
+// out of sight drew nothing and kept an old height; the page's scroll asked for with the move stops short of
+// the item where that height is smaller than the one the region takes as it draws again.)
+void reading_order_reveal_moved_focus();

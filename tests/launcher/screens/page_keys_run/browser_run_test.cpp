@@ -270,25 +270,39 @@ TEST_F(BrowserRun, APadTakesTheFileOfTheListOrOfTheFileBox) {
 // before, its text is selected, so that a typed path replaces it, also when the browser opens a second
 // time; Enter on a name the browser does not take (a folder to open, a file in a missing folder to save,
 // a file already there before its overwrite is asked for) leaves the box taking keys, its text selected again, and the
-// next path typed and entered is the answer.
+// next path typed and entered is the answer. A bare file name is one in the folder shown, answered by its full
+// path: one that lies only in the process's current folder is refused.
 TEST_F(BrowserRun, TheFileBoxTakesATypedPathOverTheOneShownAndAfterARefusal) {
   const std::string a = folder.file("a.bin"), b = folder.file("b.bin"), c = folder.file("c.bin"),
                     d = folder.file("d.bin"), e = folder.file("e.bin");
+  // The process runs in another folder, holding a file the folder shown does not.
+  TemporaryFolder elsewhere{"browser-run-elsewhere"};
+  std::ofstream(elsewhere.file("only-here.bin"), std::ios::binary) << "x";
+  const std::filesystem::path was_in = std::filesystem::current_path();
+  std::filesystem::current_path(elsewhere.path());
+  struct BackIn {
+    std::filesystem::path folder;
+    ~BackIn() { std::filesystem::current_path(folder); }
+  } back_in{was_in};
   struct Case {
     PickMode mode;
     const char* main_button;
     std::string refused, taken, taken_again;
-    const char* refusal;  // what the browser says of the refused name
+    const char* refusal;                             // what the browser says of the refused name
+    std::string answered = {}, answered_again = {};  // the answers, when not the names typed
   };
   const Case cases[] = {
       {kPickOpenFile, "Use selected file", folder.path().string(), c, b, "Select an existing file"},
+      {kPickOpenFile, "Use selected file", "only-here.bin", "c.bin", "b.bin", "Select an existing file", c, b},
       // New names to save as, so that no overwrite is asked for; the refused one lies in a missing folder,
       // or is a file already there, which asks first whether to overwrite it.
       {kPickSaveFile, "Save here", folder.file("missing/x.bin"), d, e, "That folder does not exist."},
       {kPickSaveFile, "Save here", c, d, e, "That file already exists. Press Overwrite to replace it."},
   };
   for (const Case& at : cases) {
-    SCOPED_TRACE(at.main_button);
+    SCOPED_TRACE(std::string(at.main_button) + " " + at.taken);
+    const std::string& answered = at.answered.empty() ? at.taken : at.answered;
+    const std::string& answered_again = at.answered_again.empty() ? at.taken_again : at.answered_again;
     const auto open = [&](LauncherModel* m, const std::string& start) {
       answer.reset();
       PickRequest request;
@@ -314,7 +328,7 @@ TEST_F(BrowserRun, TheFileBoxTakesATypedPathOverTheOneShownAndAfterARefusal) {
            type(at.refused);
            key("Return");
          }},
-        {[&](LauncherModel*) { return g_picker.message[0] != '\0'; },
+        {[&](LauncherModel*) { return g_picker.message[0] != '\0' || answer.has_value(); },
          [&](LauncherModel*) {
            EXPECT_TRUE(std::string_view(g_picker.message).starts_with(at.refusal)) << g_picker.message;
            EXPECT_FALSE(answer.has_value()) << "the refused name was taken: " << answer.value_or("");
@@ -331,8 +345,8 @@ TEST_F(BrowserRun, TheFileBoxTakesATypedPathOverTheOneShownAndAfterARefusal) {
          }},
         {[&](LauncherModel*) { return answer.has_value(); },
          [&](LauncherModel* m) {
-           EXPECT_EQ(*answer, at.taken);
-           open(m, at.taken);
+           EXPECT_EQ(*answer, answered);
+           open(m, answered);
          }},
         // Opened again on the file chosen, the box's text is selected again.
         {[&](LauncherModel*) { return up() && typing(); }, [&](LauncherModel*) { type(at.taken_again); }},
@@ -342,7 +356,7 @@ TEST_F(BrowserRun, TheFileBoxTakesATypedPathOverTheOneShownAndAfterARefusal) {
            key("Return");
          }},
         {[&](LauncherModel*) { return answer.has_value(); },
-         [&](LauncherModel*) { EXPECT_EQ(*answer, at.taken_again); }},
+         [&](LauncherModel*) { EXPECT_EQ(*answer, answered_again); }},
     });
   }
 }

@@ -242,6 +242,62 @@ TEST_F(PageViewRun, APageOpensAtItsTopOnEveryVisit) {
   });
 }
 
+// Whether an item was added in the page's body or in a region inside it.
+bool in_body(const ScreenItem& item) {
+  const ImGuiWindow* region = body();
+  for (const ImGuiWindow* w = ImGui::FindWindowByID(item.window); w != nullptr && region != nullptr;
+       w = w->ParentWindow)
+    if (w == region) return true;
+  return false;
+}
+
+// In the smallest window, Tab and Shift+Tab round the whole home page of the Wii host (its game panel with
+// the WAD's import): each item of the body that takes the focus lies whole in the part of the page that
+// shows by the frame after, that is, as soon as the person can see the frame; the input source's box
+// below the player tabs among them.
+TEST_F(PageViewRun, EachTabInTheSmallestWindowShowsTheFocusedItem) {
+  prepare = wad_the_key_does_not_open;
+  for (const char* press : {"Tab", "shift+Tab"}) {
+    SCOPED_TRACE(press);
+    std::vector<u32> seen;
+    std::vector<std::string> hidden;
+    u32 last = 0;
+    int taken_at = 0;
+    steps({
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
+         [&](LauncherModel*) {
+           last = focused()->id;
+           seen.push_back(last);
+           key(press);
+         }},
+        // The walk ends where it began, or where it comes back to an item.
+        {[&](LauncherModel*) {
+           const ScreenItem* at = focused();
+           if (at == nullptr) return false;
+           if (at->id != last) {
+             last = at->id;
+             taken_at = frames;
+             if (std::find(seen.begin(), seen.end(), at->id) != seen.end() || seen.size() > 80) return true;
+             seen.push_back(at->id);
+             return false;
+           }
+           if (frames != taken_at + 1) return false;
+           if (in_body(*at) && !seen_in_body(*at))
+             hidden.push_back(at->shown() + " at " + std::to_string(at->y0) + ".." + std::to_string(at->y1) +
+                              ", the page shows " + std::to_string(body()->InnerClipRect.Min.y) + ".." +
+                              std::to_string(body()->InnerClipRect.Max.y));
+           key(press);
+           return false;
+         },
+         [](LauncherModel*) {}},
+    });
+    EXPECT_GE(seen.size(), 8u);
+    std::string all;
+    for (const std::string& item : hidden) all += item + "\n";
+    EXPECT_TRUE(hidden.empty()) << "focused out of sight:\n" << all;
+  }
+}
+
 // A key file refused in the smallest window: the refusal, below the key's buttons at the page's end, is
 // scrolled into view as the browser closes.
 TEST_F(PageViewRun, AKeyRefusedInTheSmallestWindowShowsItsRefusal) {
