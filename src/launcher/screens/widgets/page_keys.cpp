@@ -65,6 +65,9 @@ u32 s_media_installs = 0;
 // checked on the next frame.
 bool s_popup_was_open = false;
 bool s_check_focus_after_popup = false;
+// A move of the focus (Tab, an arrow, a pad) was asked on the frame before: Dear ImGui lands it as this frame
+// starts. A page's first focus lands the same way and is not brought into view here.
+bool s_move_was_asked = false;
 
 // A modifier let go in the same batch of events as a key pressed with it held (Shift+Tab with Shift let go
 // a little before Tab): Dear ImGui would take both in one frame and see the key pressed without the
@@ -404,9 +407,10 @@ void page_keys_end_frame(LauncherModel* m) {
   SDL_Window* window = SDL_GetWindowFromID(
       static_cast<SDL_WindowID>(reinterpret_cast<intptr_t>(ImGui::GetMainViewport()->PlatformHandle)));
   ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
-  if (page != nullptr && top_popup() == nullptr && GImGui->NavWindow != nullptr &&
+  if (s_move_was_asked && page != nullptr && top_popup() == nullptr && GImGui->NavWindow != nullptr &&
       GImGui->NavWindow->RootWindow == page)
     reading_order_reveal_moved_focus();
+  s_move_was_asked = GImGui->NavMoveSubmitted;
   const bool checking_kept = s_check_kept_focus;
   if (s_check_kept_focus) {
     s_check_kept_focus = false;
@@ -558,6 +562,7 @@ void page_keys_reset(bool ring_always) {
   s_start_focus_next = false;
   s_popup_was_open = false;
   s_check_focus_after_popup = false;
+  s_move_was_asked = false;
   s_cancel_pending = false;
   s_pad_back_on_home = false;
   s_held_events.clear();
