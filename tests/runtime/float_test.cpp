@@ -479,6 +479,62 @@ TEST(FloatingPointPaths, SingleResultsNearTiesRoundOnceOnEveryPath) {
 // products below round up to 2^-125 (served), to 2^-126 from a tiny result (not served: underflow)
 // and to 2^127 (not served: next to overflow). Exact zeros take the sign of IEEE's rules, and the
 // negated forms negate after them.
+// A page's own form of the common case takes a sum whose double lands on a single or halfway between two
+// only where the sum is exact, and turns the others away (to the interpreter): whichever operand is the
+// larger, the one that an inexact sum absorbs, or of which it keeps only the top. What it serves, it serves
+// with the general path's result and FPSCR.
+TEST(FloatingPointPaths, APagesOwnSumsOnASingleOrATieAreServedOnlyWhenExact) {
+  using runtime::fpu::Op;
+  struct Case {
+    Op op;
+    f64 a, b, c;
+    bool served;
+  };
+  const Case cases[] = {
+      // Exact: a product by one or by zero beside a single, and two singles of one exponent.
+      {Op::kMulAdd, 1.0, 0.5, 1.0, true},
+      {Op::kMulAdd, 0.0, 1.5, -3.0, true},
+      {Op::kMulSub, -1.0, 0.75, 0.25, true},
+      {Op::kNegMulAdd, 2.0, -3.0, 1.5, true},
+      {Op::kAdd, 1.0, 0.5, 0, true},
+      // Inexact, the addend larger: the product is absorbed, and the sum less the product gives the addend.
+      {Op::kMulAdd, 0x1p-40, 1.0, 0x1p-40, false},
+      {Op::kMulSub, 0x1p-40, 1.0, -0x1p-40, false},
+      {Op::kNegMulSub, 0x1p-40, -1.0, 0x1p-40, false},
+      // Inexact, the product larger: the sum less the addend gives the product.
+      {Op::kMulAdd, 1.0 + 0x1p-12, 0x1p-80, 1.0 - 0x1p-12, false},
+      {Op::kMulAdd, 1.0 + 0x1p-12, 0x1p-60, 1.0 + 0x1p-12, false},
+      // Sums of singles far apart, either way round.
+      {Op::kAdd, 1.0, 0x1p-60, 0, false},
+      {Op::kAdd, 0x1p-60, 1.0, 0, false},
+      {Op::kSub, -0x1p-60, 1.0, 0, false},
+  };
+  const auto page = [](Op op, f64 a, f64 b, f64 c, f64& value, u64& pending) {
+    switch (op) {
+      case Op::kAdd: return runtime::fpu::single_common<Op::kAdd, true, false>(a, b, c, value, pending);
+      case Op::kSub: return runtime::fpu::single_common<Op::kSub, true, false>(a, b, c, value, pending);
+      case Op::kMulAdd: return runtime::fpu::single_common<Op::kMulAdd, true, false>(a, b, c, value, pending);
+      case Op::kMulSub: return runtime::fpu::single_common<Op::kMulSub, true, false>(a, b, c, value, pending);
+      case Op::kNegMulAdd: return runtime::fpu::single_common<Op::kNegMulAdd, true, false>(a, b, c, value, pending);
+      default: return runtime::fpu::single_common<Op::kNegMulSub, true, false>(a, b, c, value, pending);
+    }
+  };
+  constexpr u32 kCompared = kFpscrFi | kFpscrFr | kFpscrXx | kFpscrFprf;
+  for (const Case& k : cases) {
+    f64 value = 0;
+    u64 pending = 0;
+    EXPECT_EQ(page(k.op, k.a, k.b, k.c, value, pending), k.served) << k.a << " " << k.b << " " << k.c;
+    if (!k.served) continue;
+    CPUState general{};
+    general.fpscr = kFpscrXe;
+    const auto r = runtime::fpu::arithmetic(&general, k.op, k.a, k.b, k.c, true);
+    runtime::fpu::set_result_class(&general, r.value, true);
+    EXPECT_EQ(std::bit_cast<u64>(value), std::bit_cast<u64>(r.value)) << k.a << " " << k.b << " " << k.c;
+    EXPECT_EQ(runtime::fpu::settled_fpscr(0, pending) & kCompared, general.fpscr & kCompared)
+        << k.a << " " << k.b << " " << k.c;
+  }
+}
+
 TEST(FloatingPointPaths, SingleResultsAtTheRangeEndsAndSignedZeros) {
   using runtime::fpu::Op;
   struct Case {
