@@ -87,6 +87,10 @@ u32 mirror_round(u32 size) {
 // The guest's 4 GiB, and the pages beyond it where translated code's accesses past the top fault
 // (runtime::kFaultRangeBeyond).
 constexpr std::size_t kGuestSpan = (std::size_t{1} << 32) + kFaultRangeBeyond;
+// The range that translated code reaches: the guest's span after a guard where its sums below the guest's
+// address 0 fault (runtime::kFaultRangeBefore).
+constexpr std::size_t kFaultSpan = kFaultRangeBefore + kGuestSpan;
+static_assert(kFaultRangeBefore % platform::kMirrorGranularity == 0);
 
 bool map_ram(Memory& memory, u32 mem1_size, u32 mem2_size) {
   const u32 mem1_span = mirror_round(mem1_size);
@@ -99,13 +103,13 @@ bool map_ram(Memory& memory, u32 mem1_size, u32 mem2_size) {
   std::error_code error;
   memory.ram = platform::MirroredMemory::create(kGuestSpan, mem1_span + mem2_span + blocks[2].size, error);
   if (!memory.ram) return false;
-  memory.fault_ram = memory.ram.share(kGuestSpan, error);
+  memory.fault_ram = memory.ram.share(kFaultSpan, error);
   if (!memory.fault_ram) return false;
   for (const Block& block : blocks) {
     for (u32 i = 0; i < block.views; ++i) {
       const std::size_t at = std::size_t{block.segments[i]} << 28;
       if (!memory.ram.map(at, block.offset, block.size, error) ||
-          !memory.fault_ram.map(at, block.offset, block.size, error)) {
+          !memory.fault_ram.map(kFaultRangeBefore + at, block.offset, block.size, error)) {
         return false;
       }
     }
@@ -118,12 +122,13 @@ bool map_ram(Memory& memory, u32 mem1_size, u32 mem2_size) {
     const u32 whole = sizes[b] / kGcnPageSize * kGcnPageSize;
     for (u32 i = 0; i < block.views && whole < block.size; ++i) {
       const std::size_t at = std::size_t{block.segments[i]} << 28;
-      if (!memory.fault_ram.protect(at + whole, block.size - whole, platform::MirroredMemory::Access::none, error)) {
+      if (!memory.fault_ram.protect(kFaultRangeBefore + at + whole, block.size - whole,
+                                    platform::MirroredMemory::Access::none, error)) {
         return false;
       }
     }
   }
-  return platform::add_access_fault_range(memory.fault_ram.data(), kGuestSpan);
+  return platform::add_access_fault_range(memory.fault_ram.data(), kFaultSpan);
 }
 
 }  // namespace
@@ -137,7 +142,7 @@ bool cpu_init(CPUState* cpu, u32 mem1_size, u32 mem2_size) {
   if (!map_ram(*memory, mem1_size, mem2_size)) return false;
   u8* const base = memory->ram.data();
   cpu->guest_base = base;
-  cpu->fault_base = memory->fault_ram.data();
+  cpu->fault_base = memory->fault_ram.data() + kFaultRangeBefore;
   cpu->mem1 = base + 0x80000000u;
   cpu->mem1_size = mem1_size;
   cpu->mem2 = mem2_size != 0 ? base + 0x90000000u : nullptr;

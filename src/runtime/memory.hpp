@@ -51,12 +51,17 @@ u32 gcn_mem_physical(const CPUState* cpu, u32 address);
 
 namespace sablon::runtime {
 // The displacements of D-form accesses that translated code adds to the register's value in 64 bits, in
-// the access instruction itself (see isa::Displaced), and how far past the guest's 4 GiB the range that
-// translated code reaches (CPUState::fault_base) goes, with nothing mapped there: far enough for an 8-byte
-// access at the very top, and for one at the largest such sum, to fault there rather than wrap.
+// the access instruction itself (see isa::Displaced): those in [-kFoldedDisplacements, kFoldedDisplacements).
+// The range that translated code reaches (CPUState::fault_base) goes on past the guest's 4 GiB, and starts
+// before the guest's address 0, with nothing mapped in either guard: far enough past the top for an 8-byte
+// access at the very top, and for one at the largest such sum, to fault there rather than wrap; far enough
+// before 0 for every sum below 0 to fault there rather than reach other memory. The guard before 0 is a
+// whole number of the host's mapping granularity, as the views after it must start on it.
 inline constexpr u32 kFoldedDisplacements = 0x8000;
 inline constexpr u32 kFaultRangeBeyond = 0x9000;
+inline constexpr u32 kFaultRangeBefore = 0x10000;
 static_assert(kFaultRangeBeyond >= kFoldedDisplacements + 8 && kFaultRangeBeyond % kGcnPageSize == 0);
+static_assert(kFaultRangeBefore >= kFoldedDisplacements && kFaultRangeBefore % kGcnPageSize == 0);
 // The host address of `size` bytes at `address` when they lie in one RAM window (no other check).
 u8* fast_window_raw(const CPUState* cpu, u32 address, u32 size);
 }  // namespace sablon::runtime

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/cpu_state.hpp"
+#include "runtime/memory.hpp"
 
 namespace sablon::runtime {
 namespace {
@@ -72,7 +73,8 @@ void seal_fault_range(StoreTable& table) {
                                        {0xE, kGcnLockedCacheSize}};
   for (const auto& [segment, size] : views) {
     std::error_code error;
-    if (size != 0 && !table.fault_view->protect(std::size_t{segment} << 28, whole_pages(size), Access::none, error)) {
+    if (size != 0 && !table.fault_view->protect(kFaultRangeBefore + (std::size_t{segment} << 28), whole_pages(size),
+                                                Access::none, error)) {
       std::fprintf(stderr, "gcn mem: guest memory could not be protected (%s)\n", error.message().c_str());
       std::abort();
     }
@@ -87,7 +89,8 @@ void protect_fault_page(StoreTable& table, u32 page, bool writable) {
   if (table.fault_view == nullptr) return;
   using Access = platform::MirroredMemory::Access;
   std::error_code error;
-  if (table.fault_view->protect(page, kGcnPageSize, writable ? Access::read_write : Access::read, error)) return;
+  const std::size_t at = std::size_t{kFaultRangeBefore} + page;
+  if (table.fault_view->protect(at, kGcnPageSize, writable ? Access::read_write : Access::read, error)) return;
   // A page left read-only only sends stores down the slow way.
   if (!writable) seal_fault_range(table);
 }

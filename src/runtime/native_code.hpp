@@ -62,7 +62,7 @@ struct StoreTable {
   u32* tags;  // kGuestPages entries
   u32 mem1_size;
   u32 mem2_size;                         // 0 when the processor has no MEM2
-  platform::MirroredMemory* fault_view;  // CPUState::fault_base's range, or null
+  platform::MirroredMemory* fault_view;  // CPUState::fault_base's range (from kFaultRangeBefore before it), or null
 };
 // Fills the table from the current marks and keeps it so until it is removed.
 void add_store_table(const StoreTable& table);

@@ -338,6 +338,10 @@ TEST_F(GuestMemory, TheFaultRangeAllowsNoAccessThatTheInlineTestsRefuse) {
       {&small, 0x80005000, kRead},      {&small, 0x90003000, kNone},    {&small, 0x10000000, kNone},
   };
   for (const Case& c : cases) check(c);
+  // Nor anything before the guest's 0, where sums with negative displacements below it land.
+  for (const u32 below : {runtime::kFoldedDisplacements, 8u, 1u}) {
+    EXPECT_EQ(allowed(cpu.fault_base - below), kNone) << "0x" << std::hex << below << " before 0";
+  }
   // The watch ends with a store into it, and the reservation with its last hold.
   mem_write32_legacy(&cpu, 0x80005000, 1);
   runtime::release_reservation_mark(reserved);

@@ -270,6 +270,14 @@ struct Generator {
     }
   }
 
+  // A D-form's operand for the buffer's byte at `offset`: from the buffer's address in r30, or now and
+  // then, with a negative displacement, from its end in r29 (set just before).
+  std::string buffer_place(u32 offset) {
+    if (below(4) != 0) return std::to_string(offset) + "(30)";
+    out << "addi 29,30," << kBufferSize << "\n  ";
+    return std::to_string(static_cast<s32>(offset) - static_cast<s32>(kBufferSize)) + "(29)";
+  }
+
   void memory_instruction() {
     static constexpr const char* kWord[] = {"lwz", "stw", "lfs", "stfs"};
     static constexpr const char* kHalf[] = {"lhz", "lha", "sth"};
@@ -294,13 +302,20 @@ struct Generator {
     } else if (kind == 0) {
       const char* op = kWord[below(std::size(kWord))];
       const bool fp = op[1] == 'f' || op[2] == 'f';
-      out << op << " " << (fp ? fpr() : gpr()) << "," << (below(62) * 4) << "(30)";
+      const std::string place = buffer_place(below(62) * 4);
+      out << op << " " << (fp ? fpr() : gpr()) << "," << place;
     } else if (kind == 1) {
-      out << (coin() ? "lfd " : "stfd ") << fpr() << "," << (below(31) * 8) << "(30)";
+      const char* op = coin() ? "lfd " : "stfd ";
+      const std::string place = buffer_place(below(31) * 8);
+      out << op << fpr() << "," << place;
     } else if (kind == 2) {
-      out << kHalf[below(std::size(kHalf))] << " " << gpr() << "," << (below(127) * 2) << "(30)";
+      const char* op = kHalf[below(std::size(kHalf))];
+      const std::string place = buffer_place(below(127) * 2);
+      out << op << " " << gpr() << "," << place;
     } else if (kind == 3) {
-      out << kByte[below(std::size(kByte))] << " " << gpr() << "," << below(256) << "(30)";
+      const char* op = kByte[below(std::size(kByte))];
+      const std::string place = buffer_place(below(256));
+      out << op << " " << gpr() << "," << place;
     } else {
       out << "li 31," << (below(62) * 4) << "\n  stfiwx " << fpr() << ",30,31";
     }

@@ -810,6 +810,99 @@ TEST_F(Translated, ADoubleWordLoadWhoseSecondWordLiesPastRamLoadsAsInterpreted) 
   EXPECT_EQ(std::bit_cast<u64>(translated.cpu.fpr[1].ps0), 0xA1A2A3A4A5A6A7A8u) << "the last double word of RAM";
 }
 
+// An access with a negative displacement adds it in 32 bits as well: from a base near 0 the sum wraps round
+// to the top of the address space (the ROM window here), as interpreted, at each access in turn (those
+// before it reaching RAM, as translated code does without a test) and at all of them at once; and from the
+// start of memory, or from bases near the top, it reaches those without wrapping.
+TEST_F(Translated, AccessesWithNegativeDisplacementsReachWhatTheInterpreterReaches) {
+  constexpr struct {
+    u32 base;          // register
+    u32 displacement;  // its size, negated
+  } kAccesses[] = {{10, 0x8000}, {11, 0x7ff4}, {12, 0x7ff2}, {14, 0x7801}, {15, 0x7800},
+                   {16, 0x7700}, {17, 0x7600}, {18, 0x7500}, {19, 4}};
+  constexpr u32 kCount = std::size(kAccesses);
+  // Where access k's sum lands, by placement: the top of RAM, the start of memory, the top of the address
+  // space from below (not wrapping) and from a base near 0 (wrapping round).
+  enum Place : u8 { kRam, kStart, kTop, kWrapped };
+  const auto target = [](Place place, u32 k) -> u32 {
+    switch (place) {
+      case kRam: return 0x80F00E00 + 16 * k;
+      case kStart: return 16 * k;
+      case kTop: return 0xFFFF0000 + 16 * k;
+      case kWrapped: return k + 1 == kCount ? 0xFFFFFFFC : 0xFFFF9000 + 16 * k;
+    }
+    return 0;
+  };
+  std::vector<u8> rom(1u << 20);
+  for (u32 k = 0; k < rom.size(); ++k) rom[k] = static_cast<u8>(k * 29 + k / 251);
+  Guest interpreted;
+  Guest translated;
+  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+  for (Guest* g : {&interpreted, &translated}) {
+    gcn_mem_set_rom(&g->cpu, rom.data(), static_cast<u32>(rom.size()));
+    for (u32 k = 0; k < 0x100; ++k) g->cpu.mem1[k] = static_cast<u8>(k * 37 + 11);
+    for (u32 k = 0; k < 0x100; ++k) g->cpu.mem1[0xF00E00 + k] = static_cast<u8>(k * 53 + 7);
+  }
+  // Rounds: all in RAM; access r - 1 alone wrapping; every one wrapping; every one at the start of memory,
+  // then at the top; all in RAM again.
+  std::vector<std::vector<Place>> rounds{std::vector<Place>(kCount, kRam)};
+  for (u32 k = 0; k < kCount; ++k) {
+    rounds.emplace_back(kCount, kRam);
+    rounds.back()[k] = kWrapped;
+  }
+  for (const Place place : {kWrapped, kStart, kTop, kRam}) rounds.emplace_back(kCount, place);
+  for (u32 round = 0; round < rounds.size(); ++round) {
+    SCOPED_TRACE(round);
+    for (Guest* g : {&interpreted, &translated}) {
+      g->cpu.pc = symbol("accesses_below");
+      g->cpu.lr = symbol("_exit");
+      g->cpu.msr = kMsrFp;
+      for (u32 k = 0; k < kCount; ++k) {
+        g->cpu.gpr[kAccesses[k].base] = target(rounds[round][k], k) + kAccesses[k].displacement;
+      }
+      EXPECT_EQ(gcn_run(&g->cpu, symbol("_exit")), GcnRunEnd::kStopPc);
+    }
+    expect_same_state(interpreted.cpu, translated.cpu);
+    if (round == kCount + 1) {
+      const u32 last_word = u32{rom[0xFFFFC]} << 24 | u32{rom[0xFFFFD]} << 16 | u32{rom[0xFFFFE]} << 8 | rom[0xFFFFF];
+      EXPECT_EQ(translated.cpu.gpr[3], last_word) << "the last word of the address space, wrapped round from 0";
+    }
+  }
+}
+
+// A store whose base register lies at the start of memory and whose negative displacement takes it below
+// 0 is a data fault at the address wrapped round to the top, with the state as interpreted; from bases a
+// little further on it reaches the first words of memory.
+TEST_F(Translated, AStoreBelowTheStartOfMemoryFaultsAtTheWrappedAddress) {
+  const u32 routine = symbol("store_below");
+  const struct {
+    u32 base;
+    GcnRunEnd end;
+  } cases[] = {
+      {0, GcnRunEnd::kFault}, {4, GcnRunEnd::kFault}, {8, GcnRunEnd::kStopPc}, {0x80000008, GcnRunEnd::kStopPc}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "base " << std::hex << c.base);
+    Guest interpreted;
+    Guest translated;
+    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+    for (Guest* g : {&interpreted, &translated}) {
+      g->cpu.pc = routine;
+      g->cpu.lr = symbol("_exit");
+      g->cpu.gpr[4] = c.base;
+      g->cpu.gpr[5] = 0x5A5A0000;
+      EXPECT_EQ(gcn_run(&g->cpu, symbol("_exit")), c.end);
+    }
+    expect_same_state(interpreted.cpu, translated.cpu);
+    if (c.end == GcnRunEnd::kFault) {
+      EXPECT_EQ(translated.cpu.srr0, routine + 4);
+      EXPECT_EQ(translated.cpu.dar, c.base - 8);
+      EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+    } else {
+      EXPECT_EQ(mem_read32_legacy(&translated.cpu, c.base - 8), 0x5A5A0001u);
+    }
+  }
+}
+
 // A compare that the next word's branch tests for less or greater sets its field as interpreted, for
 // signed and unsigned operands alike, equal, on either side, at the extremes, and with XER[SO] set or not.
 TEST_F(Translated, ComparesBeforeABranchOnLessOrGreaterSetTheirFieldsAsInterpreted) {

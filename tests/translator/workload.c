@@ -256,6 +256,30 @@ __asm__(
     "  lbzx 31, 25, 29\n"
     "  blr\n");
 
+/* D-form accesses with negative displacements, each through a base register of its own (r10 to r12, r14
+   to r19), whose sum the test may take below 0, to wrap round to the top of the address space: loads of
+   every width, plain and with update, then a store, whose fault there is a data fault. */
+__asm__(
+    ".text\n"
+    ".globl accesses_below\n"
+    "accesses_below:\n"
+    "  lwz 4, -0x8000(10)\n"
+    "  lhz 5, -0x7ff4(11)\n"
+    "  lha 6, -0x7ff2(12)\n"
+    "  lbz 7, -0x7801(14)\n"
+    "  lfd 1, -0x7800(15)\n"
+    "  lfs 2, -0x7700(16)\n"
+    "  lwzu 8, -0x7600(17)\n"
+    "  lbzu 9, -0x7500(18)\n"
+    "  lwz 3, -4(19)\n"
+    "  blr\n"
+    ".globl store_below\n"
+    "store_below:\n"
+    "  addi 5, 5, 1\n"
+    "  stw 5, -8(4)\n"
+    "  addi 5, 5, 1\n"
+    "  blr\n");
+
 /* Compares of each kind, each followed by a branch on its field's less or greater bit, taken or not:
    r5 collects the branches not taken, and mfcr the fields. */
 __asm__(

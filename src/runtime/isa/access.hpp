@@ -241,34 +241,38 @@ slow:
   if constexpr (sizeof(T) == 8) write64_tested(e, address, value);
 }
 
-// A page's access instruction names a displacement below runtime::kFoldedDisplacements itself, the
-// register's value as its index: the host adds the two in 64 bits, with no instruction of its own for the
-// sum and no copy of the address for the slow way, which adds them again. A sum that would wrap in 32 bits
-// lies past 4 GiB in the fault range, where nothing is mapped (runtime::kFaultRangeBeyond), and so takes
-// the slow way, which wraps it. Only displacements known as the page is compiled, and not negative, fold:
-// below the range's start lies other memory.
+// A page's access instruction names a displacement of less than runtime::kFoldedDisplacements either way
+// itself, the register's value as its index: the host adds the two in 64 bits, with no instruction of its
+// own for the sum and no copy of the address for the slow way, which adds them again. A sum that would wrap
+// in 32 bits lies past 4 GiB, or below the guest's 0, in the fault range's guards, where nothing is mapped
+// (runtime::kFaultRangeBeyond, runtime::kFaultRangeBefore), and so takes the slow way, which wraps it. Only
+// displacements known as the page is compiled fold.
 [[gnu::always_inline]] inline bool folds([[maybe_unused]] Displaced a) {
 #if defined(__OPTIMIZE__)
-  return __builtin_constant_p(a.displacement) && a.displacement < runtime::kFoldedDisplacements;
+  return __builtin_constant_p(a.displacement) &&
+         a.displacement + runtime::kFoldedDisplacements < 2 * runtime::kFoldedDisplacements;
 #else
   return false;
 #endif
 }
+// The displacement as the host's instruction names it: signed.
+[[gnu::always_inline]] constexpr s32 host_displacement(u32 displacement) { return static_cast<s32>(displacement); }
 
 #if defined(__OPTIMIZE__)
 // The access sites of folded addresses, as load_through_fault_range and store_through_fault_range make
 // them, with the register's value an operand that the statement only reads.
-#define SABLON_DISPLACED_LOAD(text, out)                                                         \
-  asm volatile goto(SABLON_ACCESS_SITE(text)                                                     \
-                    : [v] "=r"(out)                                                              \
-                    : [offset] "r"(offset), [base] "r"(e.s->fault_base), [d] "i"(a.displacement) \
-                    :                                                                            \
+#define SABLON_DISPLACED_LOAD(text, out)                                                                            \
+  asm volatile goto(SABLON_ACCESS_SITE(text)                                                                        \
+                    : [v] "=r"(out)                                                                                 \
+                    : [offset] "r"(offset), [base] "r"(e.s->fault_base), [d] "i"(host_displacement(a.displacement)) \
+                    :                                                                                               \
                     : slow)
-#define SABLON_DISPLACED_STORE(text)                                                                               \
-  asm volatile goto(SABLON_ACCESS_SITE(text)                                                                       \
-                    :                                                                                              \
-                    : [v] "r"(swapped), [offset] "r"(offset), [base] "r"(e.s->fault_base), [d] "i"(a.displacement) \
-                    :                                                                                              \
+#define SABLON_DISPLACED_STORE(text)                                                       \
+  asm volatile goto(SABLON_ACCESS_SITE(text)                                               \
+                    :                                                                      \
+                    : [v] "r"(swapped), [offset] "r"(offset), [base] "r"(e.s->fault_base), \
+                      [d] "i"(host_displacement(a.displacement))                           \
+                    :                                                                      \
                     : slow)
 template <u32 Size, typename E, typename Then>
 [[gnu::always_inline]] inline void load_displaced_through_fault_range(const E& e, Displaced a, Then then) {
@@ -298,13 +302,13 @@ template <typename E>
   u32 first;
   u32 second;
   const u64 offset = a.base;
-  asm volatile goto(
-      SABLON_ACCESS_SITE("movl %c[d](%[base],%[offset]), %[first]") "\n\t" SABLON_ACCESS_SITE(
-          "movl %c[d4](%[base],%[offset]), %[second]")
-      : [first] "=&r"(first), [second] "=r"(second)
-      : [offset] "r"(offset), [base] "r"(e.s->fault_base), [d] "i"(a.displacement), [d4] "i"(a.displacement + 4)
-      :
-      : slow);
+  asm volatile goto(SABLON_ACCESS_SITE("movl %c[d](%[base],%[offset]), %[first]") "\n\t" SABLON_ACCESS_SITE(
+                        "movl %c[d4](%[base],%[offset]), %[second]")
+                    : [first] "=&r"(first), [second] "=r"(second)
+                    : [offset] "r"(offset), [base] "r"(e.s->fault_base), [d] "i"(host_displacement(a.displacement)),
+                      [d4] "i"(host_displacement(a.displacement + 4))
+                    :
+                    : slow);
   return double_word_of(first, second);
 slow:
   SABLON_RARELY_TAKEN;
