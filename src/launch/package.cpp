@@ -134,7 +134,7 @@ std::optional<TitlePackage> parse_title_package(std::string_view text, const fs:
         package.name = std::string(value);
       } else if (key == "Graphics") {
         if (value.empty()) refuse("gives Graphics no value");
-        package.graphics = value == kSoftwareGraphics ? fs::path(kSoftwareGraphics) : path_of(value);
+        package.graphics = value == kSoftwareGraphics ? platform::path_from_utf8(kSoftwareGraphics) : path_of(value);
       } else if (key == "DspRom" || key == "DspCoef") {
         if (value.empty()) refuse(fmt::format("gives {} no value", key));
         (key == "DspRom" ? dsp_rom : dsp_coef) =
