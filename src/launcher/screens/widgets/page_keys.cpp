@@ -534,6 +534,10 @@ void page_default_focus_last_item() {
       g.NavLayer != window->DC.NavLayerCurrent || (!g.NavInitRequest && g.NavInitResult.ID == 0))
     return;
   if (g.LastItemData.ID == 0 || (g.LastItemData.ItemFlags & ImGuiItemFlags_Disabled) != 0) return;
+  // The first-focus search's answer is written here as SetItemDefaultFocus writes it: that call takes an
+  // item only while the window it lies in appears, which a region inside the page (the one the item is
+  // drawn in) need not be doing on the page's first frame; and it would scroll to the item at once, where
+  // the page's own settling brings it into view.
   g.NavInitRequest = false;
   g.NavAnyRequest = g.NavMoveScoringItems;
   ImGuiNavItemData& first = g.NavInitResult;

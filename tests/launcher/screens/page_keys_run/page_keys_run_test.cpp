@@ -28,7 +28,7 @@
 #include "launcher_screen/focus_walk.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
 #include "launcher_screen/pad_navigator.hpp"
-#include "platform/environment.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 #include "virtual_gamepads.hpp"
 
@@ -325,8 +325,7 @@ TEST_F(PageKeysRun, AnImportThatInstalledTheGameLeavesTheFocusOnPlay) {
   sablon::testing::BuiltinBrowserOnly builtin_only;
   const std::string wad = folder.file("game.wad");
   std::ofstream(wad, std::ios::binary) << "wad";
-  const std::optional<std::string> kept_home = sablon::platform::environment_variable("HOME");
-  sablon::platform::set_environment_variable("HOME", folder.path().string());
+  const sablon::testing::ScopedEnvironment home("HOME", folder.path().string());
   for (const Road& road : kRoads) {
     SCOPED_TRACE(road.name);
     prepare = road.import;
@@ -371,7 +370,6 @@ TEST_F(PageKeysRun, AnImportThatInstalledTheGameLeavesTheFocusOnPlay) {
                   }}});
     steps(std::move(list));
   }
-  sablon::platform::set_environment_variable("HOME", kept_home);
 }
 
 // The greyed-out PLAY, given the focus by Backspace and pressed with Enter while the pointer rests
