@@ -420,9 +420,9 @@ class WindowRun {
         pad_held_ = event.gdevice.which + 1;
       return;
     }
-    if (page_keys_event(m_, platform_->window, event)) return;
     if (event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN || event.type == SDL_EVENT_JOYSTICK_BUTTON_DOWN)
       s_pad_nav_armed = true;
+    if (page_keys_event(m_, platform_->window, event)) return;
     ImGui_ImplSDL3_ProcessEvent(&event);
   }
 

@@ -71,7 +71,8 @@ bool s_move_was_asked = false;
 
 // A modifier let go in the same batch of events as a key pressed with it held (Shift+Tab with Shift let go
 // a little before Tab): Dear ImGui would take both in one frame and see the key pressed without the
-// modifier, so the release, and every key and text event after it in the batch, wait for the next frame.
+// modifier, so the release, and every event after it in the batch (keys, text, the mouse, the wheel, a pad,
+// the window's focus), wait for the next frame, in their order.
 // `s_batch_frame` is the frame the events of the batch come before; `s_batch_mods` the modifiers held by
 // the keys pressed in it.
 std::vector<SDL_Event> s_held_events;
@@ -243,8 +244,6 @@ void start_batch() {
 // Whether `event` waits for the next frame (see s_held_events).
 bool hold_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
   const bool key = event.type == SDL_EVENT_KEY_DOWN || event.type == SDL_EVENT_KEY_UP;
-  const bool text = event.type == SDL_EVENT_TEXT_INPUT || event.type == SDL_EVENT_TEXT_EDITING;
-  if (!key && !text) return false;
   start_batch();
   const SDL_Keymod modifier = key ? modifier_of(event.key.scancode) : SDL_KMOD_NONE;
   const bool held = !s_held_events.empty() || (event.type == SDL_EVENT_KEY_UP && (s_batch_mods & modifier) != 0);
@@ -534,6 +533,10 @@ void page_default_focus_last_item() {
       g.NavLayer != window->DC.NavLayerCurrent || (!g.NavInitRequest && g.NavInitResult.ID == 0))
     return;
   if (g.LastItemData.ID == 0 || (g.LastItemData.ItemFlags & ImGuiItemFlags_Disabled) != 0) return;
+  // The first-focus search's answer is written here as SetItemDefaultFocus writes it: that call takes an
+  // item only while the window it lies in appears, which a region inside the page (the one the item is
+  // drawn in) need not be doing on the page's first frame; and it would scroll to the item at once, where
+  // the page's own settling brings it into view.
   g.NavInitRequest = false;
   g.NavAnyRequest = g.NavMoveScoringItems;
   ImGuiNavItemData& first = g.NavInitResult;

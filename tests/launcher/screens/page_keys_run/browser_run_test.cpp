@@ -499,51 +499,83 @@ TEST_F(BrowserRun, TabMovesOnThePageAfterTheBrowserClosesAtANewSize) {
 
 // Shift+Tab goes back also where Shift is let go a moment before Tab, so that the window takes Tab's press
 // and Shift's release together (a quick hand does it, and xdotool's shift+Tab): in the browser after a
-// refused typed path, and on the page once the browser has closed.
+// refused typed path, and on the page once the browser has closed. A click in the File box after them in
+// the same batch comes after them too: the focus ends in the box the person clicked last, and Shift is up
+// by then, so the click selects nothing.
 TEST_F(BrowserRun, ShiftTabGoesBackWhenShiftIsLetGoBeforeTab) {
   const auto xdotool = [&](const std::string& keys) {
     EXPECT_EQ(sablon::testing::display_command("xdotool windowfocus --sync " + std::to_string(window) + " " + keys), 0);
   };
-  // Shift down, shown on a frame; then Tab pressed and Shift and Tab let go, at once.
-  std::string from;
-  const auto shift_tab = [&](std::function<bool()> ready) -> std::vector<Step> {
-    return {{[&, ready](LauncherModel*) { return ready(); },
-             [&](LauncherModel*) {
-               from = focus_label();
-               xdotool("keydown Shift_L");
-             }},
-            {[&](LauncherModel*) { return ImGui::GetIO().KeyShift; },
-             [&](LauncherModel*) {
-               xdotool("keydown Tab keyup Shift_L keyup Tab");
-               // The three reach the window before its next frame.
-               for (int tries = 0; tries < 5000; ++tries) {
-                 SDL_PumpEvents();
-                 if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_KEY_UP, SDL_EVENT_KEY_UP) >= 2) break;
-                 SDL_Delay(1);
-               }
-             }}};
+  // Whether SDL's queue holds `count` events of `type`, waited for up to five seconds.
+  const auto queued = [](SDL_EventType type, int count) {
+    for (int tries = 0; tries < 5000; ++tries) {
+      SDL_PumpEvents();
+      if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, type, type) >= count) return true;
+      SDL_Delay(1);
+    }
+    return false;
   };
-  const auto moved = [&](LauncherModel*) { return focused() != nullptr && focus_label() != from; };
-  std::vector<Step> list = {
-      {[&](LauncherModel* m) { return m->view == kViewDashboard && focus_on("Settings"); },
-       [&](LauncherModel* m) { open_browser(m, folder.path().string()); }},
-      {[&](LauncherModel*) { return browsing() && focus_on("##builtin_picker_selected") && GImGui->ActiveId != 0; },
-       [&](LauncherModel*) { key("type --delay 20 none.bin"); }},
-      {[&](LauncherModel*) { return std::string_view(g_picker.name) == "none.bin"; },
-       [&](LauncherModel*) { key("Return"); }},
-  };
-  for (Step& step : shift_tab([&] { return g_picker.message[0] != '\0' && focus_on("##builtin_picker_selected"); }))
-    list.push_back(std::move(step));
-  list.push_back({moved, [&](LauncherModel*) {
-                    EXPECT_TRUE(focus_label().ends_with("##row"))
-                        << "from the File box back to the list, not on to " << focus_label();
-                    key("Escape");
-                  }});
-  for (Step& step : shift_tab([&] { return !g_picker.open && focus_on("Settings"); })) list.push_back(std::move(step));
-  list.push_back({moved, [&](LauncherModel*) {
-                    EXPECT_EQ(focus_label(), "Skip launcher on boot") << "from the page's first item round to its last";
-                  }});
-  steps(std::move(list));
+  for (const bool then_click : {false, true}) {
+    SCOPED_TRACE(then_click ? "then a click in the File box" : "keys alone");
+    // Shift down, shown on a frame; then Tab pressed and Shift and Tab let go (and the click), all in one
+    // batch of events before the window's next frame.
+    std::string from;
+    int sent_at = 0;
+    const auto shift_tab = [&](std::function<bool()> ready, bool click) -> std::vector<Step> {
+      return {{[&, ready](LauncherModel*) { return ready(); },
+               [&, click](LauncherModel*) {
+                 from = focus_label();
+                 std::string point;
+                 if (const ScreenItem* box = items.find("##builtin_picker_selected"); click && box != nullptr)
+                   point = "mousemove --window " + std::to_string(window) + " " +
+                           std::to_string(static_cast<int>(box->x0) + 14) + " " +
+                           std::to_string(static_cast<int>(box->centre_y())) + " ";
+                 xdotool(point + "keydown Shift_L");
+               }},
+              {[&](LauncherModel*) { return ImGui::GetIO().KeyShift; },
+               [&, click](LauncherModel*) {
+                 xdotool(std::string("keydown Tab keyup Shift_L keyup Tab") + (click ? " click 1" : ""));
+                 ASSERT_TRUE(queued(SDL_EVENT_KEY_UP, 2)) << "Shift's and Tab's releases did not come in one batch";
+                 if (click) {
+                   ASSERT_TRUE(queued(SDL_EVENT_MOUSE_BUTTON_UP, 1)) << "the click did not come in the batch";
+                 }
+                 sent_at = frames;
+               }}};
+    };
+    const auto moved = [&](LauncherModel*) { return focused() != nullptr && focus_label() != from; };
+    std::vector<Step> list = {
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && focus_on("Settings"); },
+         [&](LauncherModel* m) { open_browser(m, folder.path().string()); }},
+        {[&](LauncherModel*) { return browsing() && focus_on("##builtin_picker_selected") && GImGui->ActiveId != 0; },
+         [&](LauncherModel*) { key("type --delay 20 none.bin"); }},
+        {[&](LauncherModel*) { return std::string_view(g_picker.name) == "none.bin"; },
+         [&](LauncherModel*) { key("Return"); }},
+    };
+    for (Step& step :
+         shift_tab([&] { return g_picker.message[0] != '\0' && focus_on("##builtin_picker_selected"); }, then_click))
+      list.push_back(std::move(step));
+    if (then_click) {
+      list.push_back({[&](LauncherModel*) { return frames >= sent_at + 8; },
+                      [&](LauncherModel*) {
+                        EXPECT_TRUE(focus_on("##builtin_picker_selected")) << focus_label();
+                        EXPECT_FALSE(GImGui->InputTextState.HasSelection()) << "the click was taken with Shift down";
+                        key("Escape");
+                      }});
+    } else {
+      list.push_back({moved, [&](LauncherModel*) {
+                        EXPECT_TRUE(focus_label().ends_with("##row"))
+                            << "from the File box back to the list, not on to " << focus_label();
+                        key("Escape");
+                      }});
+    }
+    for (Step& step : shift_tab([&] { return !g_picker.open && focus_on("Settings"); }, false))
+      list.push_back(std::move(step));
+    list.push_back({moved, [&](LauncherModel*) {
+                      EXPECT_EQ(focus_label(), "Skip launcher on boot")
+                          << "from the page's first item round to its last";
+                    }});
+    steps(std::move(list));
+  }
 }
 
 }  // namespace

@@ -28,7 +28,7 @@
 #include "launcher_screen/focus_walk.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
 #include "launcher_screen/pad_navigator.hpp"
-#include "platform/environment.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 #include "virtual_gamepads.hpp"
 
@@ -325,8 +325,7 @@ TEST_F(PageKeysRun, AnImportThatInstalledTheGameLeavesTheFocusOnPlay) {
   sablon::testing::BuiltinBrowserOnly builtin_only;
   const std::string wad = folder.file("game.wad");
   std::ofstream(wad, std::ios::binary) << "wad";
-  const std::optional<std::string> kept_home = sablon::platform::environment_variable("HOME");
-  sablon::platform::set_environment_variable("HOME", folder.path().string());
+  const sablon::testing::ScopedEnvironment home("HOME", folder.path().string());
   for (const Road& road : kRoads) {
     SCOPED_TRACE(road.name);
     prepare = road.import;
@@ -371,7 +370,6 @@ TEST_F(PageKeysRun, AnImportThatInstalledTheGameLeavesTheFocusOnPlay) {
                   }}});
     steps(std::move(list));
   }
-  sablon::platform::set_environment_variable("HOME", kept_home);
 }
 
 // The greyed-out PLAY, given the focus by Backspace and pressed with Enter while the pointer rests
@@ -735,6 +733,16 @@ TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
     ImRect tip;
     u32 last = 0;
     int tabs = 0, on_item = 0;
+    // The page round the focused item, as it stands: the item's place and every region's scroll and size.
+    std::vector<float> place;
+    int steady = 0;
+    bool captured = false;
+    const auto place_now = [&](const ScreenItem& at) {
+      std::vector<float> now = {at.x0, at.y0, at.x1, at.y1};
+      for (const ImGuiWindow* w : GImGui->Windows)
+        if (w->Active) now.insert(now.end(), {w->Scroll.x, w->Scroll.y, w->Pos.x, w->Pos.y, w->Size.x, w->Size.y});
+      return now;
+    };
     const std::string picture = folder.file("under-tip.png");
     const auto tip_shows = [&](LauncherModel*) { return tooltip() != nullptr && items.shows_text(tip_text); };
     steps({
@@ -745,20 +753,40 @@ TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
          }},
         // Tab, as a person does, until the tip shows.
         {[&](LauncherModel* m) {
-           if (m->view != view || tooltip_frames(tip_shows(m)) > 3) return tip_shows(m);
+           // Only a tip shown after the page's picture counts.
+           const bool shown = captured && tip_shows(m);
+           if (m->view != view || tooltip_frames(shown) > 3) return shown;
            // Each item is given the time its tip takes to show, as Dear ImGui's own hover timer counts it
            // (an item that asks for no tip leaves the timer at nought).
            const ScreenItem* at = focused();
-           if (at == nullptr || tip_shows(m) || tabs >= 80) return false;
+           if (at == nullptr || tabs >= 80) return false;
            if (at->id != last) {
              last = at->id;
              on_item = 0;
-             // The page as the focus found it, before any tip of the item shows: what the tip will lie on.
+             steady = 0;
+             captured = false;
+             place.clear();
+           }
+           // The page as the focus found it once it has stopped moving (a Tab may scroll it over a few
+           // frames), before any tip of the item shows: what the tip will lie on. Until then the tip is held
+           // back (its timer, and a tip shown at once for the focus is left undrawn), so that however slowly
+           // the frames come no tip is in the picture.
+           if (!captured) {
+             GImGui->HoverItemDelayTimer = -1000.0f;
+             for (ImGuiWindow* w : GImGui->Windows)
+               if ((w->Flags & ImGuiWindowFlags_Tooltip) != 0) w->HiddenFramesCannotSkipItems = 2;
+             std::vector<float> now = place_now(*at);
+             steady = now == place ? steady + 1 : 0;
+             place = std::move(now);
+             if (steady < 4) return false;
              EXPECT_EQ(sablon::testing::display_command("import -window " + std::to_string(window) + " " +
                                                         sablon::testing::shell_word("png:" + picture)),
                        0);
+             captured = true;
+             GImGui->HoverItemDelayTimer = 0.0f;
              return false;
            }
+           if (tip_shows(m)) return false;
            const float timer = GImGui->HoverItemDelayTimer;
            if ((++on_item > 5 && timer == 0.0f) || timer > ImGui::GetStyle().HoverDelayNormal * 2) {
              ++tabs;
