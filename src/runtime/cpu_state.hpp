@@ -185,7 +185,9 @@ struct CPUState {
   // its own: every byte the load test would refuse is inaccessible there, and every page the store test
   // would refuse is read-only, so that such an access faults and takes its slow way (platform/
   // access_faults.hpp). Should the host refuse to set a page's access, the whole range is made
-  // inaccessible, and every translated access takes its slow way, which tests it.
+  // inaccessible, and every translated access takes its slow way, which tests it. The range starts
+  // kFaultRangeBefore bytes before this address and goes on kFaultRangeBeyond past the 4 GiB, with nothing
+  // mapped in either guard (memory.hpp).
   u8* fault_base;
   // The inline store test's table, one entry per guest page: the page's address where a store may go
   // straight to RAM, else a value no page address equals (native_code.hpp). Owned by the runtime.

@@ -195,15 +195,17 @@ void PageEmitter::branch(u32 k) {
       std::string call =
           fmt::format("page_call(s, n, c, c - b, {}, {}, 0x{:08X}u)", carry_argument, cr_text(), w.address + 4);
       std::string after = "c = s->cycles; ";
+      bool to_entry = false;
       for (const CallTarget& callee : callees) {
         if (callee.address != *w.static_target) continue;
+        to_entry = true;
         call = fmt::format("page_call_entry(s, n, c, c - b, {}, {}, 0x{:08X}u, {}, {})", carry_argument, cr_text(),
                            w.address + 4, callee.function, entry_function_name(callee.function, callee.address));
         // (A hook site after the call reads the state's PC and count, which the callee leaves stale.)
         after =
             k + 1 < count && has_site[k + 1] ? fmt::format("s->pc = 0x{:08X}u; s->cycles = c; ", w.address + 4) : "";
       }
-      if (after == "c = s->cycles; ") {
+      if (!to_entry) {
         line(fmt::format("{{ {}if ({}) {{ {}b = c; page_load_flags(s, ca, cr, so, end); {} }} return; }}", store_gprs(),
                          call, after, back));
       } else {

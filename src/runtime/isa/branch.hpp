@@ -28,17 +28,17 @@ SABLON_SEMANTICS(op_b) {
   if (lk(i)) e.s->lr = e.cia + 4;
   return target;
 }
-SABLON_SEMANTICS(op_bc) {
-  const u32 target = branch_taken(e, i) ? (aa(i) ? 0 : e.cia) + bd(i) : e.cia + 4;
+// bc's answer; `kExpectTaken` tells the host compiler the branch is usually taken.
+template <bool kExpectTaken, typename E>
+[[gnu::always_inline]] inline u32 conditional_branch(const E& e, u32 i) {
+  const bool taken = branch_taken(e, i);
+  const u32 target = (kExpectTaken ? __builtin_expect(taken, 1) : taken) ? (aa(i) ? 0 : e.cia) + bd(i) : e.cia + 4;
   if (lk(i)) e.s->lr = e.cia + 4;
   return target;
 }
+SABLON_SEMANTICS(op_bc) { return conditional_branch<false>(e, i); }
 // bc as a translated page's loop branch back to its head (the same answer, with the way round expected).
-SABLON_SEMANTICS(op_bc_back) {
-  const u32 target = __builtin_expect(branch_taken(e, i), 1) ? (aa(i) ? 0 : e.cia) + bd(i) : e.cia + 4;
-  if (lk(i)) e.s->lr = e.cia + 4;
-  return target;
-}
+SABLON_SEMANTICS(op_bc_back) { return conditional_branch<true>(e, i); }
 SABLON_SEMANTICS(op_bclr) {
   const u32 target = branch_taken(e, i) ? (e.s->lr & ~3u) : e.cia + 4;
   if (lk(i)) e.s->lr = e.cia + 4;
