@@ -32,7 +32,12 @@ bool s_mouse_used = false;
 bool s_ring_always_asked = false;  // the setting that keeps the ring shown whatever the mouse does
 bool s_pointer_known = false;      // where the pointer entered the window, which is no move of the person's
 float s_pointer_x = 0.0f, s_pointer_y = 0.0f;
-int s_waiting_move = -1;         // a move pressed on a page's first frame, by direction
+int s_waiting_move = -1;  // a move pressed on a page's first frame, by direction
+// A move that scrolled the page to a region out of sight waits for that region's items, by direction, and
+// the frames it has waited: one still waiting after kRevealFrames is dropped, so that it cannot land late.
+int s_revealing_move = -1;
+int s_revealing_frames = 0;
+constexpr int kRevealFrames = 8;
 bool s_page_opened_now = false;  // the page opened (or came back after a job's window) this frame
 ImGuiID s_live_focus = 0;        // the focused item as the page last drew it; 0 while the focus is elsewhere
 // The page's current visit: its frames, whether the person did anything on it, and the state one part of
@@ -68,6 +73,8 @@ bool s_check_focus_after_popup = false;
 // A move of the focus (Tab, an arrow, a pad) was asked on the frame before: Dear ImGui lands it as this frame
 // starts. A page's first focus lands the same way and is not brought into view here.
 bool s_move_was_asked = false;
+// The page moved the focus itself this frame, in reading order, on the arrows or the d-pad it takes.
+bool s_moved_by_page = false;
 
 // A modifier let go in the same batch of events as a key pressed with it held (Shift+Tab with Shift let go
 // a little before Tab): Dear ImGui would take both in one frame and see the key pressed without the
@@ -392,7 +399,16 @@ void page_keys_begin_frame(LauncherModel* m) {
   } else {
     if (move < 0) move = s_waiting_move;
     s_waiting_move = -1;
-    if (m != nullptr && move >= 0 && reading_order_applies(page)) reading_order_move(kDirections[move]);
+    if (move >= 0)
+      s_revealing_frames = 0;
+    else if (s_revealing_move >= 0 && ++s_revealing_frames <= kRevealFrames)
+      move = s_revealing_move;
+    s_revealing_move = -1;
+    if (m != nullptr && move >= 0 && reading_order_applies(page)) {
+      const ReadingStep step = reading_order_move(kDirections[move]);
+      s_moved_by_page = step == ReadingStep::kMoved;
+      if (step == ReadingStep::kRevealing) s_revealing_move = move;
+    }
   }
   const bool pad_back = pressed_here(ImGuiKey_GamepadFaceRight);
   s_cancel_pending = pressed_here(ImGuiKey_Escape) || pad_back;
@@ -406,7 +422,9 @@ void page_keys_end_frame(LauncherModel* m) {
   SDL_Window* window = SDL_GetWindowFromID(
       static_cast<SDL_WindowID>(reinterpret_cast<intptr_t>(ImGui::GetMainViewport()->PlatformHandle)));
   ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
-  if (s_move_was_asked && page != nullptr && top_popup() == nullptr && GImGui->NavWindow != nullptr &&
+  const bool moved = s_move_was_asked || s_moved_by_page;
+  s_moved_by_page = false;
+  if (moved && page != nullptr && top_popup() == nullptr && GImGui->NavWindow != nullptr &&
       GImGui->NavWindow->RootWindow == page)
     reading_order_reveal_moved_focus();
   s_move_was_asked = GImGui->NavMoveSubmitted;
@@ -566,12 +584,15 @@ void page_keys_reset(bool ring_always) {
   s_popup_was_open = false;
   s_check_focus_after_popup = false;
   s_move_was_asked = false;
+  s_moved_by_page = false;
   s_cancel_pending = false;
   s_pad_back_on_home = false;
   s_held_events.clear();
   s_batch_frame = -1;
   s_batch_mods = SDL_KMOD_NONE;
   s_waiting_move = -1;
+  s_revealing_move = -1;
+  s_revealing_frames = 0;
   s_page_opened_now = false;
   s_live_focus = 0;
   s_visit_frames = 0;

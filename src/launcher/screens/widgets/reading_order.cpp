@@ -117,6 +117,57 @@ bool focus_out_of_sight(const ImGuiWindow* window, const ImRect& at) {
   return !window->InnerClipRect.Overlaps(at);
 }
 
+// The outermost region round `window` below the page that scrolls up and down (the page's body); null
+// when there is none.
+ImGuiWindow* scrolling_region(ImGuiWindow* window) {
+  ImGuiWindow* found = nullptr;
+  for (ImGuiWindow* w = window; w != nullptr && (w->Flags & ImGuiWindowFlags_ChildWindow) != 0; w = w->ParentWindow)
+    if (w->ScrollMax.y > 0.0f) found = w;
+  return found;
+}
+
+bool lies_in(const ImGuiWindow* window, const ImGuiWindow* region) {
+  for (const ImGuiWindow* w = window; w != nullptr; w = w->ParentWindow) {
+    if (w == region) return true;
+    if ((w->Flags & ImGuiWindowFlags_ChildWindow) == 0) break;
+  }
+  return false;
+}
+
+// A region inside the page's body that lies out of sight draws none of its items, so a move by the last
+// frame's items would pass it by. When the move from `items[at]` (down when `down`, else up) would go on
+// past such a region, ahead of the item it lands on, `to` (or where it has none), the body is scrolled to
+// bring the nearest one's edge a line into view instead, and true is returned: the move is then taken
+// again by the next frame's items.
+bool scroll_to_undrawn_region(const Items& items, std::size_t at, std::size_t to, bool down) {
+  ImGuiContext& g = *GImGui;
+  ImGuiWindow* body = scrolling_region(ImGui::FindWindowByID(items[at].parent));
+  if (body == nullptr) return false;
+  if (down ? body->Scroll.y >= body->ScrollMax.y : body->Scroll.y <= 0.0f) return false;
+  const ImRect from = rect_of(items[at]);
+  const bool lands_in_body = to != kNone && lies_in(ImGui::FindWindowByID(items[to].parent), body);
+  const ImRect target = lands_in_body ? rect_of(items[to]) : ImRect();
+  const ImRect shown = body->InnerClipRect;
+  bool found = false;
+  float edge = 0.0f;
+  for (const ImGuiWindow* w : g.Windows) {
+    if (w == body || !(w->Active || w->WasActive) || !w->SkipItems || !lies_in(w, body)) continue;
+    const ImRect r = w->Rect();
+    const bool ahead =
+        down ? r.Min.y >= from.Max.y && r.Min.y >= shown.Max.y && (!lands_in_body || r.Min.y < target.Min.y)
+             : r.Max.y <= from.Min.y && r.Max.y <= shown.Min.y && (!lands_in_body || r.Max.y > target.Max.y);
+    if (!ahead) continue;
+    const float e = down ? r.Min.y : r.Max.y;
+    if (!found || (down ? e < edge : e > edge)) edge = e;
+    found = true;
+  }
+  if (!found) return false;
+  const float line = g.FontSize + g.Style.ItemSpacing.y;
+  const float by = down ? edge - shown.Max.y + line : edge - shown.Min.y - line;
+  ImGui::SetScrollY(body, ImClamp(body->Scroll.y + by, 0.0f, body->ScrollMax.y));
+  return true;
+}
+
 }  // namespace
 
 bool reading_order_applies(const ImGuiWindow* page) {
@@ -141,22 +192,25 @@ bool reading_order_focus_item(ImGuiID id) {
   return true;
 }
 
-bool reading_order_move(ImGuiDir direction) {
+ReadingStep reading_order_move(ImGuiDir direction) {
   const Items& items = launcher_frame_items(GImGui);
   const std::size_t at = focused_at(items, GImGui->NavId);
-  if (at == kNone) return false;
+  if (at == kNone) return ReadingStep::kNowhere;
   ReadingMove move = ReadingMove::kUp;
   switch (direction) {
     case ImGuiDir_Up: move = ReadingMove::kUp; break;
     case ImGuiDir_Down: move = ReadingMove::kDown; break;
     case ImGuiDir_Left: move = ReadingMove::kLeft; break;
     case ImGuiDir_Right: move = ReadingMove::kRight; break;
-    default: return false;
+    default: return ReadingStep::kNowhere;
   }
   const std::size_t to = reading_order_next(PageItems(items, at).gather(), at, move);
-  if (to == kReadingNowhere) return false;
+  if ((move == ReadingMove::kUp || move == ReadingMove::kDown) &&
+      scroll_to_undrawn_region(items, at, to, move == ReadingMove::kDown))
+    return ReadingStep::kRevealing;
+  if (to == kReadingNowhere) return ReadingStep::kNowhere;
   focus(items[to]);
-  return true;
+  return ReadingStep::kMoved;
 }
 
 bool reading_order_focus_nearest(ImGuiID gone) {

@@ -23,10 +23,17 @@ bool reading_order_applies(const ImGuiWindow* page);
 // drew and the item that has the focus next frame. On a page's first frame that is the page's first item,
 // which Dear ImGui puts the focus on only as the next frame starts.
 bool reading_order_takes_next_frame(const ImGuiWindow* page);
+enum class ReadingStep {
+  kMoved,      // the focus moved
+  kNowhere,    // there is nothing that way; the focus stays
+  kRevealing,  // the page scrolled to a region out of sight, which drew none of its items: the focus stays,
+               // and the move is to be taken again by the next frame's items
+};
 // Moves the focus one step in `direction` (up, down, left or right) from the focused item, by the last
-// frame's items, and scrolls the item reached into sight. False when there is nothing that way; the focus
-// then stays.
-bool reading_order_move(ImGuiDir direction);
+// frame's items, and scrolls the item reached into sight. Up or Down that would go on past a region of the
+// page's body that lies out of sight (it drew none of its items) scrolls the body a line into that region
+// instead, and waits for its items.
+ReadingStep reading_order_move(ImGuiDir direction);
 // Puts the focus on the last frame's item `id`, as a move does, and scrolls it into sight; false when the
 // last frame drew no such item.
 bool reading_order_focus_item(ImGuiID id);

@@ -252,49 +252,120 @@ bool in_body(const ScreenItem& item) {
 }
 
 // In the smallest window, Tab and Shift+Tab round the whole home page of the Wii host (its game panel with
-// the WAD's import): each item of the body that takes the focus lies whole in the part of the page that
-// shows by the frame after, that is, as soon as the person can see the frame; the input source's box
-// below the player tabs among them.
-TEST_F(PageViewRun, EachTabInTheSmallestWindowShowsTheFocusedItem) {
+// the WAD's import), and the arrows and a pad's d-pad walk it down to its end and back up: each item of the
+// body that takes the focus lies whole in the part of the page that shows by the frame after, that is, as
+// soon as the person can see the frame; the input source's box below the player tabs among them.
+TEST_F(PageViewRun, EachMoveInTheSmallestWindowShowsTheFocusedItem) {
   prepare = wad_the_key_does_not_open;
-  for (const char* press : {"Tab", "shift+Tab"}) {
-    SCOPED_TRACE(press);
+  struct Walk {
+    const char* name;
+    std::vector<const char*> keys;           // pressed until the focus comes back to an item, or stays still
+    std::vector<SDL_GamepadButton> buttons;  // the same by a pad
+  };
+  const std::vector<Walk> walks = {
+      {"Tab", {"Tab"}, {}},
+      {"Shift+Tab", {"shift+Tab"}, {}},
+      {"Down, then Up", {"Down", "Up"}, {}},
+      {"the d-pad down, then up", {}, {SDL_GAMEPAD_BUTTON_DPAD_DOWN, SDL_GAMEPAD_BUTTON_DPAD_UP}},
+  };
+  sablon::testing::VirtualGamepads pads;
+  // The rows of the body's items as Tab reaches them (items side by side on one row are reached one after
+  // another): the arrows and the d-pad reach each row, an item of the row for Left and Right to go on from.
+  struct Row {
+    float top;
+    std::vector<u32> ids;
+    std::string shown;
+  };
+  std::vector<Row> by_tab;
+  for (const Walk& walk : walks) {
+    SCOPED_TRACE(walk.name);
+    const bool by_pad = !walk.buttons.empty();
+    const std::size_t legs = by_pad ? walk.buttons.size() : walk.keys.size();
     std::vector<u32> seen;
+    std::vector<u32> reached;
+    std::vector<Row> rows;
     std::vector<std::string> hidden;
     u32 last = 0;
     int taken_at = 0;
+    int pressed_at = 0;
+    std::size_t leg = 0;
+    bool checked = false;
+    SDL_Joystick* joystick = nullptr;
+    sablon::testing::PadNavigator pad;
+    // One press of the leg's key, or one tap of its button (held two frames, let go for two).
+    const auto press = [&] {
+      pressed_at = frames;
+      if (by_pad)
+        pad.tap(walk.buttons[leg]);
+      else
+        key(walk.keys[leg]);
+    };
     steps({
         {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
          [&](LauncherModel*) {
+           if (by_pad) {
+             joystick = SDL_OpenJoystick(pads.attach("View test pad"));
+             pad.use(joystick);
+           }
            last = focused()->id;
            seen.push_back(last);
-           key(press);
+           checked = true;
+           taken_at = frames;
          }},
-        // The walk ends where it began, or where it comes back to an item.
+        // A leg ends where it comes back to an item, or where the focus stays still after a press.
         {[&](LauncherModel*) {
+           const bool tapping = pad.tapping();
            const ScreenItem* at = focused();
            if (at == nullptr) return false;
            if (at->id != last) {
              last = at->id;
              taken_at = frames;
-             if (std::find(seen.begin(), seen.end(), at->id) != seen.end() || seen.size() > 80) return true;
-             seen.push_back(at->id);
-             return false;
+             checked = false;
+             if (in_body(*at)) {
+               reached.push_back(at->id);
+               if (rows.empty() || rows.back().top != at->y0) rows.push_back({at->y0, {}, at->label});
+               rows.back().ids.push_back(at->id);
+             }
+             if (std::find(seen.begin(), seen.end(), at->id) == seen.end())
+               seen.push_back(at->id);
+             else if (legs == 1)
+               return true;
+             return seen.size() > 80;
            }
-           if (frames != taken_at + 1) return false;
-           if (in_body(*at) && !seen_in_body(*at))
-             hidden.push_back(at->shown() + " at " + std::to_string(at->y0) + ".." + std::to_string(at->y1) +
-                              ", the page shows " + std::to_string(body()->InnerClipRect.Min.y) + ".." +
-                              std::to_string(body()->InnerClipRect.Max.y));
-           key(press);
+           if (!checked && frames == taken_at + 1) {
+             checked = true;
+             if (in_body(*at) && !seen_in_body(*at))
+               hidden.push_back(at->shown() + " at " + std::to_string(at->y0) + ".." + std::to_string(at->y1) +
+                                ", the page shows " + std::to_string(body()->InnerClipRect.Min.y) + ".." +
+                                std::to_string(body()->InnerClipRect.Max.y));
+           }
+           if (!checked || tapping) return false;
+           if (pressed_at > taken_at && frames < pressed_at + 30) return false;
+           if (pressed_at > taken_at && ++leg == legs) return true;
+           press();
            return false;
          },
-         [](LauncherModel*) {}},
+         [&](LauncherModel*) {
+           if (by_pad) {
+             SDL_CloseJoystick(joystick);
+             pads.clear();
+           }
+         }},
     });
-    EXPECT_GE(seen.size(), 8u);
+    if (legs == 1) {
+      EXPECT_GE(seen.size(), 8u);
+    }
     std::string all;
     for (const std::string& item : hidden) all += item + "\n";
     EXPECT_TRUE(hidden.empty()) << "focused out of sight:\n" << all;
+    if (by_tab.empty()) by_tab = rows;
+    std::string missed;
+    for (const Row& row : by_tab)
+      if (std::none_of(row.ids.begin(), row.ids.end(),
+                       [&](u32 id) { return std::find(reached.begin(), reached.end(), id) != reached.end(); }))
+        missed +=
+            "\"" + row.shown + "\" (item " + std::to_string(row.ids.front()) + ") at " + std::to_string(row.top) + "\n";
+    EXPECT_TRUE(missed.empty()) << "rows not reached:\n" << missed;
   }
 }
 
