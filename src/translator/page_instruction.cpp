@@ -47,6 +47,16 @@ bool PageEmitter::loops_on_its_block(u32 k) const {
   return true;
 }
 
+bool PageEmitter::leaves_inner_loop(u32 k) const {
+  const Word& w = words[k];
+  if (!is(w.row, "op_bc") || !w.static_target || isa::lk(w.bits) || !has_label(*w.static_target) ||
+      *w.static_target <= w.address || loops.loop_of[k] == kInNoLoop) {
+    return false;
+  }
+  const u32 target = index_of(*w.static_target);
+  return loops.loop_of[target] == loops.loop_of[k] && loops.depth[target] < loops.depth[k] && loops.depth[target] > 0;
+}
+
 void PageEmitter::instruction(u32 k) {
   const Word& w = words[k];
   if (w.row == nullptr) {
@@ -92,6 +102,10 @@ void PageEmitter::instruction(u32 k) {
   // A conditional branch back to the head of its own block is a loop of one block, which goes round far
   // more often than not: the host lays the round out so that it runs on into its test and jumps once.
   if (loops_on_its_block(k)) call = fmt::format("op_bc_back(e, 0x{:08X}u)", w.bits);
+  // A conditional branch forward out of an inner loop into the loop around it is expected not taken: with no
+  // word either way, the compiler laid the inner loop's way round out of line, a jump away and one back on
+  // every round (the insertion sort that ends a quicksort took three a round).
+  if (leaves_inner_loop(k)) call = fmt::format("op_bc_out(e, 0x{:08X}u)", w.bits);
   // A low-bit select makes t whole at its first word (see page_selects).
   const SelectRoles& roles = found_selects();
   if (roles.role[k] == SelectRole::kFirst) {

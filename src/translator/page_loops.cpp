@@ -188,7 +188,7 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
     if (!w.static_target || isa::lk(w.bits) || *w.static_target > w.address || *w.static_target < page) continue;
     for (u32 j = (*w.static_target - page) / 4; j <= k; ++j) ++depth[j];
   }
-  PageLoops loops{std::vector<u32>(count, kInNoLoop), {}};
+  PageLoops loops{std::vector<u32>(count, kInNoLoop), {}, {}, depth};
   std::vector<std::array<u64, 32>> weights;
   std::vector<u32> written;
   std::vector<bool> ctr;

@@ -44,6 +44,7 @@ struct PageLoops {
   std::vector<u32> loop_of;            // by word: the loop of register_loops it lies in, or kInNoLoop
   std::vector<std::vector<u32>> gprs;  // by loop: the registers it keeps in locals, ascending
   std::vector<bool> fpscr;             // by loop: whether it keeps the FPSCR in the page's local throughout
+  std::vector<u32> depth;              // by word: how many of the page's branches back run round it
 };
 // The registers that a loop keeps are those that carry a value from one round to the next, or from one of
 // its blocks to another: written in the loop and read in a block before that block writes them. Kept in

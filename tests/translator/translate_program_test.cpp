@@ -198,6 +198,38 @@ TEST(TranslateProgram, ALoopKeepsCr0WhereARecordFormSetsIt) {
   }
 }
 
+// A conditional branch forward out of an inner loop into the loop around it tells the host compiler that the
+// inner loop usually goes round, so that its rounds are laid out straight; a branch that stays at its
+// loop's depth, or that leaves the loops altogether, gets no such word.
+TEST(TranslateProgram, ABranchOutOfAnInnerLoopIsExpectedNotTaken) {
+  std::vector<u8> page(kGcnPageSize, 0);
+  const u32 words[] = {
+      0x38600000,  // 0: li r3,0
+      0x38630001,  // 1: addi r3,r3,1      (the outer loop's head)
+      0x7CA903A6,  // 2: mtctr r5
+      0x38840001,  // 3: addi r4,r4,1      (the inner loop's head)
+      0x7C043000,  // 4: cmpw r4,r6
+      0x4080000C,  // 5: bge 8             out of the inner loop into the outer one
+      0x41820004,  // 6: beq 7             inside the inner loop
+      0x4200FFF0,  // 7: bdnz 3
+      0x7C033800,  // 8: cmpw r3,r7
+      0x41820008,  // 9: beq 11            out of both loops
+      0x4BFFFFDC,  // 10: b 1
+      0x4E800020,  // 11: blr
+  };
+  for (u32 k = 0; k < std::size(words); ++k) store_be32(&page[4 * k], words[k]);
+  const std::string source = translator::generate_page(0x80004000, page, {}).source;
+  EXPECT_NE(source.find("op_bc_out(e, 0x4080000Cu)"), std::string::npos);
+  EXPECT_NE(source.find("op_bc(e, 0x41820004u)"), std::string::npos);
+  EXPECT_NE(source.find("op_bc(e, 0x4200FFF0u)"), std::string::npos);
+  EXPECT_NE(source.find("op_bc(e, 0x41820008u)"), std::string::npos);
+  std::size_t count = 0;
+  for (std::size_t at = source.find("op_bc_out("); at != std::string::npos; at = source.find("op_bc_out(", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 1u);
+}
+
 TEST(TranslateProgram, PartFilesIncludeEveryPageOnceAndKeepTheLargestApart) {
   // Four pages: the first full of code, the other three a lone blr each, so that the first page's
   // source outweighs the other three together.

@@ -28,17 +28,21 @@ SABLON_SEMANTICS(op_b) {
   if (lk(i)) e.s->lr = e.cia + 4;
   return target;
 }
-// bc's answer; `kExpectTaken` tells the host compiler the branch is usually taken.
-template <bool kExpectTaken, typename E>
+// bc's answer; `kExpectTaken` tells the host compiler the branch is usually taken, `kExpectNotTaken` that it
+// usually is not.
+template <bool kExpectTaken, typename E, bool kExpectNotTaken = false>
 [[gnu::always_inline]] inline u32 conditional_branch(const E& e, u32 i) {
   const bool taken = branch_taken(e, i);
-  const u32 target = (kExpectTaken ? __builtin_expect(taken, 1) : taken) ? (aa(i) ? 0 : e.cia) + bd(i) : e.cia + 4;
+  const bool way = kExpectTaken ? __builtin_expect(taken, 1) : kExpectNotTaken ? __builtin_expect(taken, 0) : taken;
+  const u32 target = way ? (aa(i) ? 0 : e.cia) + bd(i) : e.cia + 4;
   if (lk(i)) e.s->lr = e.cia + 4;
   return target;
 }
 SABLON_SEMANTICS(op_bc) { return conditional_branch<false>(e, i); }
 // bc as a translated page's loop branch back to its head (the same answer, with the way round expected).
 SABLON_SEMANTICS(op_bc_back) { return conditional_branch<true>(e, i); }
+// bc as a translated page's way out of an inner loop into the loop around it (the way round expected).
+SABLON_SEMANTICS(op_bc_out) { return conditional_branch<false, E, true>(e, i); }
 SABLON_SEMANTICS(op_bclr) {
   const u32 target = branch_taken(e, i) ? (e.s->lr & ~3u) : e.cia + 4;
   if (lk(i)) e.s->lr = e.cia + 4;
