@@ -322,9 +322,10 @@ int colour_pixels(const fs::path& shot, const char* crop, const char* colour, co
 int grid_warn_pixels(const fs::path& shot) { return colour_pixels(shot, "1052x190+24+340", "#F5B23C", "10%"); }
 
 // Rebinding by the pad alone: the B row's button, pressed with A, listens, and the next button pressed is
-// its new binding, whichever it is (B, A, Y, X); the page stays, the focus stays on the row, and a button
-// now bound to two rows is marked as a key bound twice is. With the keyboard as the source, the row listens
-// for a key, and the pad's B ends that without leaving the page.
+// its new binding, whichever it is (B, A, Y, X, and the minus and shoulder buttons the page names select
+// and l1, by those names); the page stays, the focus stays on the row, and a button now bound to two rows is marked
+// as a key bound twice is. With the keyboard as the source, the row listens for a key, and the pad's B
+// ends that without leaving the page.
 TEST(LauncherStart, APadRebindsARowWithAnyButtonAndStaysOnIt) {
   TemporaryFolder root{"launcher-pad-bind"};
   const LauncherPackage package{root.path()};
@@ -334,7 +335,8 @@ TEST(LauncherStart, APadRebindsARowWithAnyButtonAndStaysOnIt) {
   // Configure, the input list (the pad is its third entry), then down to the B row.
   std::string lines = "say up; say a; say down; say a; say down; say down; say a; ";
   lines += "say down; say down; say down; say down; say down; say focus; ";
-  const char* const kButtons[] = {"b", "a", "y", "x"};
+  // Two by the names the page shows them by, not SDL's "back" and "leftshoulder".
+  const char* const kButtons[] = {"b", "a", "y", "select", "l1", "x"};
   for (const char* button : kButtons) {
     lines += std::string("say a; say fits; say ") + button + "; say focus; ";
     if (button == std::string("b")) lines += "say 'shot unique'; ";
@@ -351,12 +353,13 @@ TEST(LauncherStart, APadRebindsARowWithAnyButtonAndStaysOnIt) {
   for (const std::string& note : hand.notes)
     if (note.starts_with("focus -> ")) focus.push_back(note.substr(9));
   const std::vector<std::string> expected{
-      "b###B##bind9_0, ring yes", "b###B##bind9_0, ring yes", "a###B##bind9_0, ring yes",
-      "y###B##bind9_0, ring yes", "x###B##bind9_0, ring yes", "Z###B##bind9_0, ring yes",
+      "b###B##bind9_0, ring yes", "b###B##bind9_0, ring yes",      "a###B##bind9_0, ring yes",
+      "y###B##bind9_0, ring yes", "select###B##bind9_0, ring yes", "l1###B##bind9_0, ring yes",
+      "x###B##bind9_0, ring yes", "Z###B##bind9_0, ring yes",
   };
   EXPECT_EQ(focus, expected) << hand.log;
   // The row's button, listening, holds the whole of "[ press a button... ]".
-  EXPECT_EQ(std::count(hand.notes.begin(), hand.notes.end(), "fits -> [ press a button... ] yes"), 4) << hand.log;
+  EXPECT_EQ(std::count(hand.notes.begin(), hand.notes.end(), "fits -> [ press a button... ] yes"), 6) << hand.log;
   EXPECT_EQ(grid_warn_pixels(shots / "unique.png"), 0);
   EXPECT_GT(grid_warn_pixels(shots / "shared.png"), 20) << "x is bound to the 1 row and the B row";
 }

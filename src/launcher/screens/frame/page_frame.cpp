@@ -3,6 +3,7 @@
 #include "launcher/screens/frame/page_frame.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "launcher/theme/theme.hpp"
 
 bool g_disc_note_reveal = false;
+bool g_disc_note_whole = false;
 float g_disc_note_top = 0;
 float g_disc_note_bottom = 0;
 
@@ -370,8 +372,11 @@ void draw_ui(LauncherModel* m, const LauncherTheme* theme, float logical_width) 
     if (g_disc_note_reveal) {
       g_disc_note_reveal = false;
       const float window_top = ImGui::GetWindowPos().y;
-      const float scroll = launcher_model_scroll_into_view(g_disc_note_top, g_disc_note_bottom, window_top,
-                                                           window_top + ImGui::GetWindowHeight(), 10);
+      // A span to show just whole is fitted to what the body shows inside its padding, with no margin.
+      const ImRect shown = g_disc_note_whole ? ImGui::GetCurrentWindow()->InnerClipRect
+                                             : ImRect(0, window_top, 0, window_top + ImGui::GetWindowHeight());
+      const float scroll = launcher_model_scroll_into_view(g_disc_note_top, g_disc_note_bottom, shown.Min.y,
+                                                           shown.Max.y, g_disc_note_whole ? 0 : 10);
       if (scroll != 0) ImGui::SetScrollY(ImGui::GetScrollY() + scroll);
     }
   }

@@ -41,13 +41,19 @@ void draw_modal_stack(LauncherModel* m, const LauncherTheme* theme);
 bool press_play(LauncherModel* m);
 // Play once the launch is due: paks, cards, ROM patch, then the mod commit or its preparation.
 bool launch_play_now(LauncherModel* m);
-// A part of the page asks the page to scroll it into view: the flag and the part's screen span.
-extern bool g_disc_note_reveal;
+// A part of the page asks the page to scroll it into view: the flag and the part's screen span, and
+// whether the span is to show just whole, scrolled no further than that needs (an item given the focus).
+extern bool g_disc_note_reveal, g_disc_note_whole;
 extern float g_disc_note_top, g_disc_note_bottom;
 inline void page_reveal(float top, float bottom) {
   g_disc_note_reveal = true;
+  g_disc_note_whole = false;
   g_disc_note_top = top;
   g_disc_note_bottom = bottom;
+}
+inline void page_reveal_whole(float top, float bottom) {
+  page_reveal(top, bottom);
+  g_disc_note_whole = true;
 }
 // Registers the host-controls record read by the settings screens.
 void trelk_launcher_set_host_controls(const TrelkLauncherCHostControls* controls);

@@ -93,10 +93,11 @@ bool pressed_by_keys() {
          (g.NavActivateFlags & ImGuiActivateFlags_FromTabbing) == 0;
 }
 
-// The focus came onto the item just drawn by an arrow key or the d-pad (not by Tab, a click or the code).
-bool moved_onto_by_arrow() {
+// The focus came onto the item just drawn by keys or a pad: an arrow, the d-pad, Tab or Shift+Tab, or the
+// browser's own move after one of them (into a folder opened by keys). A click moves no focus this way.
+bool moved_onto_by_keys() {
   const ImGuiContext& g = *GImGui;
-  return g.NavJustMovedToId != 0 && g.NavJustMovedToId == ImGui::GetItemID() && !g.NavJustMovedToIsTabbing;
+  return g.NavJustMovedToId != 0 && g.NavJustMovedToId == ImGui::GetItemID();
 }
 
 // A pad's A on the focused text box just drawn: a pad has no keys to type, so A answers as Enter does
@@ -427,8 +428,9 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
       } else {
         const bool highlighted = !row.is_dir && full == p.name;
         // A click on a file names it in the box; Enter, Space or A on it take it, as the main button
-        // does. When a file is opened, an arrow onto a file names it too, so that the box follows the
-        // focus; the warning stays. A name typed to save as is never replaced by moving through the list.
+        // does. When a file is opened, the focus coming onto a file by keys or a pad (an arrow, the
+        // d-pad, Tab or Shift+Tab) names it too, so that the box follows the focus; the warning stays. A
+        // name typed to save as is never replaced by moving through the list.
         const bool pressed = ImGui::Selectable(label.c_str(), highlighted, ImGuiSelectableFlags_AllowDoubleClick);
         const bool by_keys = pressed && pressed_by_keys();
         if (pressed && row.is_dir) {
@@ -438,7 +440,7 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
           copy_text(p.name, sizeof p.name, full);
           p.message[0] = '\0';
           row_accepted = by_keys;
-        } else if (!row.is_dir && p.mode == kPickOpenFile && moved_onto_by_arrow()) {
+        } else if (!row.is_dir && p.mode == kPickOpenFile && moved_onto_by_keys()) {
           copy_text(p.name, sizeof p.name, full);
         }
       }

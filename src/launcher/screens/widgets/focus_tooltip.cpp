@@ -1,5 +1,6 @@
-// Where a tip shown for the keyboard or pad focus goes: clear of the focused item, of the controls near
-// it, and of the texts and pictures the page drew around it.
+// Where a tip shown for the keyboard or pad focus goes: clear of the focused item, of the items the keys
+// and the pad go to next from it, of the other controls near it, and of the texts and pictures the page
+// drew around it.
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -114,6 +115,57 @@ bool level_with(const ImRect& control, const ImRect& item) {
   return item_middle >= control.Min.y && item_middle <= control.Max.y && control.GetHeight() <= 2.0f * item.GetHeight();
 }
 
+// Whether a person can move the focus onto the item: a control that is neither greyed out nor kept out of
+// the keys' and pad's moves.
+bool reachable(const LauncherFrameItem& item) {
+  return !item.window && (item.item_flags & (static_cast<int>(ImGuiItemFlags_Disabled) | ImGuiItemFlags_NoNav)) == 0;
+}
+
+// The places the focus goes to next from `item` (the focused item, `at` in `items`): the items before and
+// after it in the page's order, as Tab and Shift+Tab go, and the nearest item that way for each arrow and
+// each of the d-pad's directions.
+std::vector<ImRect> next_places(const std::vector<LauncherFrameItem>& items, std::size_t at, ImGuiID root) {
+  const ImRect item(items[at].rect[0], items[at].rect[1], items[at].rect[2], items[at].rect[3]);
+  const auto rect = [](const LauncherFrameItem& i) { return ImRect(i.rect[0], i.rect[1], i.rect[2], i.rect[3]); };
+  const auto candidate = [&](std::size_t i) { return i != at && items[i].root == root && reachable(items[i]); };
+  std::vector<ImRect> out;
+  for (std::size_t i = at; i-- > 0;)
+    if (candidate(i) && (items[i].item_flags & ImGuiItemFlags_NoTabStop) == 0) {
+      out.push_back(rect(items[i]));
+      break;
+    }
+  for (std::size_t i = at + 1; i < items.size(); ++i)
+    if (candidate(i) && (items[i].item_flags & ImGuiItemFlags_NoTabStop) == 0) {
+      out.push_back(rect(items[i]));
+      break;
+    }
+  // Up, down, left, right: the nearest item wholly on that side, an item level with (or in line with)
+  // the focused one before any other.
+  for (int dir = 0; dir < 4; ++dir) {
+    float best = FLT_MAX;
+    ImRect found;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!candidate(i)) continue;
+      const ImRect r = rect(items[i]);
+      const bool side = dir == 0   ? r.Max.y <= item.Min.y + 1
+                        : dir == 1 ? r.Min.y >= item.Max.y - 1
+                        : dir == 2 ? r.Max.x <= item.Min.x + 1
+                                   : r.Min.x >= item.Max.x - 1;
+      if (!side) continue;
+      const float dx = std::max({0.0f, item.Min.x - r.Max.x, r.Min.x - item.Max.x});
+      const float dy = std::max({0.0f, item.Min.y - r.Max.y, r.Min.y - item.Max.y});
+      const bool in_line = dir < 2 ? dx == 0.0f : dy == 0.0f;
+      const float distance = (in_line ? 0.0f : 1e6f) + dx * dx + dy * dy;
+      if (distance < best) {
+        best = distance;
+        found = r;
+      }
+    }
+    if (best < FLT_MAX) out.push_back(found);
+  }
+  return out;
+}
+
 }  // namespace
 
 void place_focus_tooltip() {
@@ -137,7 +189,15 @@ void place_focus_tooltip() {
   // labels and notes a person reads weigh more than a neighbouring control, which a tip may cover where
   // a grid of controls leaves no clear place next to the item.
   std::vector<ImRect> controls, plain;
-  for (const LauncherFrameItem& other : launcher_frame_items(&g)) {
+  // The items the person may move to next: a tip shown for the focus leaves them in sight where it can.
+  std::vector<ImRect> next;
+  const std::vector<LauncherFrameItem>& frame_items = launcher_frame_items(&g);
+  for (std::size_t i = 0; i < frame_items.size(); ++i)
+    if (frame_items[i].id == g.LastItemData.ID && frame_items[i].root == root && !frame_items[i].window) {
+      next = next_places(frame_items, i, root);
+      break;
+    }
+  for (const LauncherFrameItem& other : frame_items) {
     if (other.root != root) continue;
     const ImRect r(other.rect[0], other.rect[1], other.rect[2], other.rect[3]);
     if (other.window) {
@@ -180,9 +240,11 @@ void place_focus_tooltip() {
   // counts as next to it, so that a tip clears the heading below a row of buttons by going to the row's end;
   // and in the item's column, just above or below a row taller than the item (a checkbox beside its
   // two-line entry) is next to it too.
+  // Before all that, a place that covers an item the person may move to next (by Tab, Shift+Tab, an
+  // arrow or the d-pad) loses to any that covers none.
   const float next_to = 2 * gap + 1;
   float best_score = FLT_MAX;
-  bool best_covers = true, best_hides = true, best_far = true;
+  bool best_covers = true, best_covers_next = true, best_hides = true, best_far = true;
   ImVec2 best(xs[0], ys[0]);
   for (const float y0 : ys) {
     for (const float x0 : xs) {
@@ -208,13 +270,17 @@ void place_focus_tooltip() {
       for (const ImRect& c : plain) hidden += overlap_area(r, c);
       score += hidden * 1e4f + (dx + dy) * 4.0f;
       const bool hides = hidden > 0.0f;
-      const bool better = covers != best_covers ? !covers
-                          : hides != best_hides ? !hides
-                          : far != best_far     ? !far
-                                                : score < best_score;
+      const bool covers_next =
+          std::any_of(next.begin(), next.end(), [&](const ImRect& n) { return overlap_area(r, n) > 0.0f; });
+      const bool better = covers != best_covers             ? !covers
+                          : covers_next != best_covers_next ? !covers_next
+                          : hides != best_hides             ? !hides
+                          : far != best_far                 ? !far
+                                                            : score < best_score;
       if (better) {
         best_score = score;
         best_covers = covers;
+        best_covers_next = covers_next;
         best_hides = hides;
         best_far = far;
         best = at;

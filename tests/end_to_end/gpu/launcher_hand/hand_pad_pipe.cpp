@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hand.hpp"
+#include "launcher/screens/players/binding_labels.hpp"
 #include "launcher/shell/script.hpp"
 
 // The pad whose buttons are named in a pipe. A reader thread takes the pipe's lines, one writer after
@@ -51,11 +52,18 @@ constexpr std::pair<const char*, const char*> kShortNames[] = {
     {"lb", "leftshoulder"}, {"rb", "rightshoulder"}, {"ls", "leftstick"}, {"rs", "rightstick"},
 };
 
+// And the names the controller page shows a binding by ("select" for SDL's "back", "l1", "r3" and the
+// rest), so that a person writes what they read there.
 SDL_GamepadButton button_named(const std::string& name) {
   std::string sdl_name = name;
   for (const auto& [short_name, full] : kShortNames)
     if (name == short_name) sdl_name = full;
-  return SDL_GetGamepadButtonFromString(sdl_name.c_str());
+  if (const SDL_GamepadButton button = SDL_GetGamepadButtonFromString(sdl_name.c_str());
+      button != SDL_GAMEPAD_BUTTON_INVALID)
+    return button;
+  for (int button = 0; button < SDL_GAMEPAD_BUTTON_COUNT; ++button)
+    if (name == settings_pad_button_label(button)) return static_cast<SDL_GamepadButton>(button);
+  return SDL_GAMEPAD_BUTTON_INVALID;
 }
 
 std::string focused_label(const Host& host) {

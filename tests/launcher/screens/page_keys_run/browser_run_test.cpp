@@ -133,6 +133,44 @@ TEST_F(BrowserRun, KeysWalkTheListAndEnterOnAFileTakesIt) {
   });
 }
 
+// Tab and Shift+Tab onto a file of the list name it in the File box, as an arrow or the d-pad onto it
+// does: the row the focus is on is the file Return would take. In the folder "inner", whose one row is
+// deep.bin, the browser opens with the box taking keys and empty; Shift+Tab comes back to the row, and Tab
+// round the dialog (the buttons, the Folder box, Up and Home) comes to it from the other side.
+TEST_F(BrowserRun, TabOntoAFileNamesItAsAnArrowDoes) {
+  const std::string deep = sablon::platform::path_to_utf8(folder.path() / "inner" / "deep.bin");
+  for (const char* keys : {"shift+Tab", "Tab"}) {
+    SCOPED_TRACE(keys);
+    std::string from;  // the item the last press left
+    const auto on_row = [&] { return focus_on("deep.bin##row"); };
+    std::vector<Step> list = {
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+         [&](LauncherModel* m) { open_browser(m, folder.file("inner")); }},
+    };
+    // One press a step, each once the focus has left the item the press before it left; none once the
+    // focus is on the row.
+    for (int press = 0; press < 7; ++press)
+      list.push_back({[&, press](LauncherModel*) {
+                        return on_row() || (browsing() && focused() != nullptr && focus_label() != from &&
+                                            (press > 0 || (GImGui->ActiveId != 0 && named_file().empty())));
+                      },
+                      [&, keys](LauncherModel*) {
+                        if (on_row()) return;
+                        from = focus_label();
+                        key(keys);
+                      }});
+    list.push_back({[&](LauncherModel*) { return on_row() || focus_label() != from; },
+                    [&](LauncherModel*) {
+                      EXPECT_TRUE(on_row()) << "the keys came to " << focus_label() << ", not to the row";
+                      EXPECT_EQ(named_file(), deep) << "the file the focus came to is not named in the File box";
+                      key("Escape");
+                    }});
+    list.push_back(
+        {[&](LauncherModel*) { return answer.has_value(); }, [&](LauncherModel*) { EXPECT_EQ(*answer, "(cancel)"); }});
+    steps(std::move(list));
+  }
+}
+
 // Moving through the list by the arrows leaves alone what a person typed to save as, and a warning stays
 // until a file is clicked or pressed; in a request to open a file the arrows name the file they come to.
 TEST_F(BrowserRun, TheArrowsKeepATypedSaveNameAndTheWarning) {

@@ -192,6 +192,48 @@ int wad_the_key_does_not_open(const char*, char*, int, char* error, int error_si
   return kTrelkPrepareKeyRefused;
 }
 
+// Settings opened by keys in the smallest window without a key, or with one the chosen WAD refused: the
+// key's button has the focus and is brought into view by scrolling the page only as far as the button
+// needs to show whole, so that the page's first items stay in sight as far as they can (the refusal's
+// lines below the button among what may stay out of sight).
+TEST_F(PageViewRun, SettingsOpenedOnTheKeysButtonScrollsOnlyAsFarAsTheButtonNeeds) {
+  const std::string wad = folder.file("game.wad");
+  std::ofstream(wad, std::ios::binary) << "wad";
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "a key the WAD refused" : "no key");
+    key_present = refused;
+    std::snprintf(key_path, sizeof key_path, "%s", refused ? short_key.c_str() : "");
+    prepare = refused ? wad_the_key_does_not_open : nullptr;
+    int since = 0;
+    steps({
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
+         [&](LauncherModel* m) {
+           if (refused) launcher_model_start_prepare_disc(m, wad.c_str());
+         }},
+        {[&](LauncherModel* m) { return !m->job_busy && m->view == kViewDashboard && focused() != nullptr; },
+         [&](LauncherModel* m) {
+           EXPECT_EQ(m->media_key_refused, refused) << m->error_text;
+           tabbed_from = 0;
+         }},
+        {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { key("Return"); }},
+        {[&](LauncherModel* m) { return m->view == kViewSettings; }, [&](LauncherModel*) { since = frames; }},
+        {[&](LauncherModel*) { return frames >= since + 10; },
+         [&](LauncherModel*) {
+           ASSERT_TRUE(focus_on("Select key file...")) << focus_label();
+           ASSERT_NE(body(), nullptr);
+           const ScreenItem& button = *focused();
+           const ImRect shown = body()->InnerClipRect;
+           const float scroll = body()->Scroll.y;
+           // The scroll the button needs: how far its bottom would lie below the part of the body that
+           // shows, with the page at its top.
+           const float needed = std::max(0.0f, button.y1 + scroll - shown.Max.y);
+           EXPECT_TRUE(seen_in_body(button)) << button.y0 << ".." << button.y1;
+           EXPECT_NEAR(scroll, needed, 1.0f) << "the page scrolled further than the button needs";
+         }},
+    });
+  }
+}
+
 // A key the chosen WAD refused is one to choose again: after the WAD's import failed for want of the right
 // key, Settings, opened by keys, gives the key's button the focus as it does with no key.
 TEST_F(PageViewRun, AKeyTheWadRefusedGivesTheKeysButtonTheFocus) {

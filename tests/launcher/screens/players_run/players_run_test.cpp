@@ -166,14 +166,14 @@ TEST_F(PlayersRun, AKeyBoundToTwoRemoteButtonsNamesTheOtherOnEachRow) {
   EXPECT_EQ(tip, "Also bound to: " + b_row) << a_row;
 }
 
-// The same mark reached by keys: its tip sits next to the focused button, as every focus tip does, and
-// does not cover it. (In the grid no place next to the button is clear of controls; the nearest place
-// clear of them lay two rows down.)
-TEST_F(PlayersRun, TheAlsoBoundTipOfAFocusedButtonSitsNextToIt) {
+// The same mark reached by keys: its tip covers neither the focused button nor the grid's buttons round
+// it, which Tab and the arrows go to next. No place next to the button is clear of them, so the tip lies
+// in the button's column just past the grid's last row.
+TEST_F(PlayersRun, TheAlsoBoundTipOfAFocusedButtonLeavesTheGridInSight) {
   host.settings.binding_key[0][8] = SDL_SCANCODE_K;
   host.settings.binding_key[0][9] = SDL_SCANCODE_K;
   ImRect button, tip;
-  float spacing = 0;
+  std::vector<ImRect> grid;
   int shown = 0;
   steps({
       {[&](LauncherModel*) { return items.find("Configure") != nullptr; },
@@ -201,7 +201,8 @@ TEST_F(PlayersRun, TheAlsoBoundTipOfAFocusedButtonSitsNextToIt) {
          const sablon::testing::ScreenItem& b = *ending("##bind8_0");
          button = ImRect(b.x0, b.y0, b.x1, b.y1);
          tip = ImGui::FindWindowByName("##Tooltip_00")->Rect();
-         spacing = ImGui::GetStyle().ItemSpacing.y;
+         for (const sablon::testing::ScreenItem& item : items.items())
+           if (item.label.find("##bind") != std::string::npos) grid.emplace_back(item.x0, item.y0, item.x1, item.y1);
          if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0')
            (void)sablon::testing::display_command(
                "import -window " + std::to_string(window) + " " +
@@ -209,10 +210,10 @@ TEST_F(PlayersRun, TheAlsoBoundTipOfAFocusedButtonSitsNextToIt) {
        }},
   });
   ASSERT_GT(tip.GetArea(), 0.0f);
-  const float dx = std::max({0.0f, button.Min.x - tip.Max.x, tip.Min.x - button.Max.x});
-  const float dy = std::max({0.0f, button.Min.y - tip.Max.y, tip.Min.y - button.Max.y});
-  EXPECT_FALSE(tip.Overlaps(button));
-  EXPECT_LE(dx + dy, 2 * spacing + 1) << "the tip is " << dx << " across and " << dy << " down from the button";
+  EXPECT_GE(grid.size(), 15u);
+  for (const ImRect& r : grid)
+    EXPECT_FALSE(tip.Overlaps(r)) << "the tip covers the grid's button at " << r.Min.x << "," << r.Min.y;
+  EXPECT_TRUE(tip.Min.x < button.Max.x && tip.Max.x > button.Min.x) << "the tip is out of the button's column";
 }
 
 }  // namespace

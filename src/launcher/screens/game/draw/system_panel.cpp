@@ -292,15 +292,18 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
   // its button, from the first frame the focus shows, so that their first press, Tab or move goes on from
   // it. Someone who came by the mouse keeps the page's own first focus: a move they cannot see would send
   // their first Tab on from the key. Once the page's boxes have their sizes (a box that fits its content
-  // takes its size on its second frame), the key's row is brought into view, unless the person has done
-  // anything on the page by then (a key, a button, a click, the wheel), a dialog or list is open, or an item
-  // is held. Only on a visit the page frame counts: a panel drawn beside others outside it leaves their
-  // focus alone. A key that does not open the chosen WAD is one to choose again, as a missing one is.
+  // takes its size on its second frame), the key's row (its button, where that has the focus) is brought
+  // into view, unless the person has done anything on the page by then (a key, a button, a click, the
+  // wheel), a dialog or list is open, or an item is held. Only on a visit the page frame counts: a panel
+  // drawn beside others outside it leaves their focus alone. A key that does not open the chosen WAD is one to choose
+  // again, as a missing one is.
   const int frames = page_visit_frames();
   const bool key_missing = !m->media_key_present || m->media_key_refused;
   const bool key_wanted =
       required && key_missing && frames == kSettledFrame && !page_visit_touched() && !ImGui::IsAnyItemActive();
   const bool key_pressed = ImGui::Button(sm::key_button(*m));
+  const ImRect key_button = GImGui->LastItemData.Rect;
+  const bool key_focused = ImGui::IsItemFocused() && nav_cursor_shown();
   if (required && key_missing && frames == 0 && nav_cursor_shown()) page_default_focus_last_item();
   if (key_pressed) {
     pick(m, sm::key_picker(*m),
@@ -338,7 +341,12 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
   std::string now = name + '\n' + m->media_key_error + '\n' + import.line;
   if (required) now += '\n' + sm::key_state(*m).word;
   const bool changed = frames >= 0 && page_visit_state_changed(now);
-  if (changed || key_wanted) page_reveal(top, ImGui::GetItemRectMax().y);
+  // Brought into view for the focus the page opened with, the key's button is scrolled to no further than
+  // it needs to show whole, so that the page's first items stay in sight as far as they can.
+  if (changed || (key_wanted && !key_focused))
+    page_reveal(top, ImGui::GetItemRectMax().y);
+  else if (key_wanted)
+    page_reveal_whole(key_button.Min.y, key_button.Max.y);
   ImGui::PopID();
   if (!required) ImGui::TreePop();
 }
