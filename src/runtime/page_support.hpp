@@ -36,11 +36,34 @@ using PageBit = u32;
 [[gnu::always_inline]] inline void page_store_carry(CPUState* s, bool carry) {
   s->xer = (s->xer & ~kXerCa) | (carry ? kXerCa : 0);
 }
+// The same local as a word of all zeros or all ones, in a loop of wide arithmetic (one with an add that takes
+// its carry in from the one before, see isa::xo_sum_with_carry), taken from the page's 0 or 1 where control
+// comes into the loop and given back wherever it leaves: each carrying add hands its carry out by a subtract
+// with borrow of a register from itself, one instruction where a 0 or 1 took a set-on-carry and a widening of
+// its byte, on the chain from one word of the sum to the next. Elsewhere the 0 or 1 stays: a carry that a
+// shift or a compare sets costs an instruction more as a word, and a loop's locals shift the compiler's
+// choice of host registers through the whole page.
+struct PageCarryWord {
+  u32 word;
+};
+[[gnu::always_inline]] inline PageCarryWord page_carry_word(bool carry) { return {0u - u32{carry}}; }
+[[gnu::always_inline]] inline u32 page_bit(PageCarryWord carry) {
+  if (carry.word != 0 && carry.word != ~0u) __builtin_unreachable();
+  return carry.word & 1;
+}
+template <typename Carry>
+inline constexpr bool kPageCarryLocal = std::is_same_v<Carry, PageBit> || std::is_same_v<Carry, PageCarryWord>;
+[[gnu::always_inline]] inline void page_set_bit(PageBit& local, bool carry) { local = carry; }
+[[gnu::always_inline]] inline void page_set_bit(PageCarryWord& local, bool carry) { local = page_carry_word(carry); }
 // The condition register likewise: compares and the branches on them meet in a host register, not in a
 // read-modify-write of the state's word. The page stores it at every way out of its own code, the carry
 // with it where that may have changed, and the floating-point and paired-single instructions that set a
 // field in the state's word (record forms, mcrfs) have the local stored before them and read back after.
 [[gnu::always_inline]] inline void page_store_flags(CPUState* s, PageBit carry, u32 cr) {
+  page_store_carry(s, page_bit(carry) != 0);
+  s->cr = cr;
+}
+[[gnu::always_inline]] inline void page_store_flags(CPUState* s, PageCarryWord carry, u32 cr) {
   page_store_carry(s, page_bit(carry) != 0);
   s->cr = cr;
 }
@@ -118,8 +141,8 @@ inline constexpr u64 kPageEndUnread = 0;
 // it), the condition register and the summary overflow that the code left, and reads its loops' end anew.
 template <typename Carry>
 [[gnu::always_inline]] inline void page_load_flags(const CPUState* s, Carry& carry, u32& cr, bool& so, u64& end) {
-  static_assert(std::is_same_v<Carry, PageBit> || std::is_same_v<Carry, StateCarry>);
-  if constexpr (std::is_same_v<Carry, PageBit>) carry = page_carry(s);
+  static_assert(kPageCarryLocal<Carry> || std::is_same_v<Carry, StateCarry>);
+  if constexpr (kPageCarryLocal<Carry>) page_set_bit(carry, page_carry(s));
   cr = s->cr;
   so = page_summary_overflow(s);
   end = kPageEndUnread;
@@ -301,12 +324,12 @@ template <u32 Owed>
 
 // `Singles`: the operands of the instruction's single-precision arithmetic are known to hold single-precision
 // values (or NaNs), from what the instructions before it in its block wrote there, so that its common case
-// need not test them. `Carry`: PageBit where the page keeps the carry in a local, else StateCarry. `FpOn`:
-// MSR[FP] is known to be set, an instruction before it in its block having needed it (see kFpKnownOn).
+// need not test them. `Carry`: PageBit or PageCarryWord where the page keeps the carry in a local, else StateCarry.
+// `FpOn`: MSR[FP] is known to be set, an instruction before it in its block having needed it (see kFpKnownOn).
 // `TestsAnswer`: the page tests the instruction's answer for isa::kRunsOnInterpreter.
 template <u64 Locals, bool Singles = false, typename Carry = PageBit, bool FpOn = false, bool TestsAnswer = false>
 struct PageEnv {
-  static constexpr bool kCarryLocal = std::is_same_v<Carry, PageBit>;
+  static constexpr bool kCarryLocal = kPageCarryLocal<Carry>;
   CPUState* s;
   u32 cia;
   u64 cycles;  // before this instruction
@@ -368,9 +391,16 @@ struct PageEnv {
     if constexpr (kCarryLocal) return page_bit(ca) != 0;
     return page_carry(s);
   }
+  // The local itself where it is a word (PageCarryWord), for an add that takes its carry in from it and
+  // hands the carry out back to it.
+  [[gnu::always_inline]] u32& carry_word() const
+    requires(std::is_same_v<Carry, PageCarryWord>)
+  {
+    return ca.word;
+  }
   [[gnu::always_inline]] void set_carry(bool carry) const {
     if constexpr (kCarryLocal) {
-      ca = carry;
+      page_set_bit(ca, carry);
     } else {
       page_store_carry(s, carry);
     }
@@ -382,7 +412,7 @@ struct PageEnv {
   }
   [[gnu::always_inline]] void set_xer(u32 value) const {
     s->xer = value;
-    if constexpr (kCarryLocal) ca = (value & kXerCa) != 0;
+    if constexpr (kCarryLocal) page_set_bit(ca, (value & kXerCa) != 0);
     so = (value & kXerSo) != 0;
   }
   [[gnu::always_inline]] u32 summary_overflow() const { return so; }

@@ -109,7 +109,17 @@ struct PageEmitter {
   // the second half of a register it writes again and again once, with nothing read back.
   bool written_again(u32 k) const;
 
-  bool keeps(u32 loop) const { return loop != kNoLoop && (!loops.gprs[loop].empty() || loops.fpscr[loop]); }
+  bool keeps(u32 loop) const {
+    return loop != kNoLoop && (!loops.gprs[loop].empty() || loops.fpscr[loop] || loops.carry_word[loop]);
+  }
+  // Whether the loop holds the carry as a word (see PageLoops::carry_word), in the local `caw`: taken from
+  // the page's `ca` where control comes into the loop and given back wherever it leaves.
+  bool holds_carry_word(u32 loop) const { return loop != kNoLoop && loops.carry_word[loop]; }
+  // The current word's carry local and its type, or StateCarry.
+  std::string_view carry_name() const { return holds_carry_word(current) ? "caw" : "ca"; }
+  std::string_view carry_type() const {
+    return !carry_local ? "StateCarry" : holds_carry_word(current) ? "PageCarryWord" : "PageBit";
+  }
   // Whether the loop keeps the FPSCR in the page's local throughout (see page_loops): it is read where
   // control comes into the loop and stored, with what is pending of it settled, wherever it leaves.
   bool keeps_fpscr(u32 loop) const { return loop != kNoLoop && loops.fpscr[loop]; }

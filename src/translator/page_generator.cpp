@@ -373,12 +373,14 @@ GeneratedPage generate(u32 page, std::span<const u8> bytes, std::span<const Hook
     }
   }
   em.loops = page_loops(em.words, register_loops(successors, starts, leaves), starts, ends, page);
+  if (!em.carry_local) em.loops.carry_word.assign(em.loops.carry_word.size(), false);
   // A loop with a hook site keeps the FPSCR only across runs of arithmetic, as the code outside loops does:
   // the site's code has ways of its own around the instruction, which end the run that it meets. Nor does it
   // hold condition register fields as differences, whose SO is the page's (a hook may change XER).
   for (u32 k = 0; k < count; ++k) {
     if (em.loops.loop_of[k] != kInNoLoop && site_at(sites, page + 4 * k) != nullptr) {
       em.loops.fpscr[em.loops.loop_of[k]] = false;
+      em.loops.carry_word[em.loops.loop_of[k]] = false;
       std::erase_if(em.loops.gprs[em.loops.loop_of[k]], [](u32 r) { return r >= runtime::kLocalCrDifference; });
     }
   }
@@ -401,6 +403,11 @@ GeneratedPage generate(u32 page, std::span<const u8> bytes, std::span<const Hook
   em.loop_runs_on.assign(loop_count, false);
   em.loop_runs_on_clean.assign(loop_count, false);
   em.line(fmt::format("[[maybe_unused]] u32 gpr[{}];", runtime::kLocalCount));
+  // The carry of the loops that hold it as a word (see PageLoops::carry_word), from where control comes in
+  // to where it leaves.
+  if (std::find(em.loops.carry_word.begin(), em.loops.carry_word.end(), true) != em.loops.carry_word.end()) {
+    em.line("[[maybe_unused]] PageCarryWord caw;");
+  }
   em.line("SABLON_PAGE_CR_FIELD_LOCALS;");
   // Declared here, without a value, so that no jump into the body passes an initialisation.
   for (u32 k = 0; k < count; ++k) {

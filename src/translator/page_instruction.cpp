@@ -123,7 +123,7 @@ void PageEmitter::instruction(u32 k) {
   std::vector<std::string_view> arguments;
   const bool tests_answer = !may_resume && runs_on_interpreter(w.row);
   if (!may_resume) arguments.push_back(operands_hold_singles(w.row, w.bits, singles) ? "true" : "false");
-  arguments.push_back(carry_local ? "PageBit" : "StateCarry");
+  arguments.push_back(carry_type());
   arguments.push_back(fp_on ? "true" : "false");
   if (tests_answer) arguments.push_back("true");
   while (!arguments.empty() && (arguments.back() == "false" || arguments.back() == "PageBit")) arguments.pop_back();
@@ -131,9 +131,9 @@ void PageEmitter::instruction(u32 k) {
   for (const std::string_view argument : arguments) rest += fmt::format(", {}", argument);
   if (may_resume) {
     line(
-        fmt::format("{{ const PageAccessEnv<0x{:X}u{}> e{{{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) "
+        fmt::format("{{ const PageAccessEnv<0x{:X}u{}> e{{{{s, 0x{:08X}u, c, b, {}, cr, so, SABLON_PAGE_FPSCR({}) "
                     "SABLON_PAGE_CR_FIELDS gpr{}}}}}; n = {};",
-                    mask(current), rest, w.address, status, owing, call));
+                    mask(current), rest, w.address, carry_name(), status, owing, call));
   } else {
     // The single-precision arithmetic may leave its common case to the interpreter, as an entry at its
     // word would (isa::kRunsOnInterpreter).
@@ -141,9 +141,9 @@ void PageEmitter::instruction(u32 k) {
                                                         owing_target(k, bail_label()))
                                           : std::string();
     line(
-        fmt::format("{{ const PageEnv<0x{:X}u{}> e{{s, 0x{:08X}u, c, b, ca, cr, so, SABLON_PAGE_FPSCR({}) "
+        fmt::format("{{ const PageEnv<0x{:X}u{}> e{{s, 0x{:08X}u, c, b, {}, cr, so, SABLON_PAGE_FPSCR({}) "
                     "SABLON_PAGE_CR_FIELDS gpr{}}}; n = {};{} }}",
-                    mask(current), rest, w.address, status, owing, call, bail));
+                    mask(current), rest, w.address, carry_name(), status, owing, call, bail));
   }
   singles = singles_after(w.row, w.bits, singles);
   // An instruction that needs MSR[FP] has found it set where it goes on (or raised the exception), and

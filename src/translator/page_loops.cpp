@@ -271,6 +271,7 @@ PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& blo
     std::sort(order.begin(), order.end());
     loops.gprs.push_back(std::move(order));
     loops.fpscr.push_back(arithmetic[loop] && !state_fpscr[loop]);
+    loops.carry_word.push_back(carries[loop]);
   }
   return loops;
 }

@@ -45,6 +45,7 @@ struct PageLoops {
   std::vector<std::vector<u32>> gprs;  // by loop: the registers it keeps in locals, ascending
   std::vector<bool> fpscr;             // by loop: whether it keeps the FPSCR in the page's local throughout
   std::vector<u32> depth;              // by word: how many of the page's branches back run round it
+  std::vector<bool> carry_word;        // by loop: whether it holds the carry as a word (runtime::PageCarryWord)
 };
 // The registers that a loop keeps are those that carry a value from one round to the next, or from one of
 // its blocks to another: written in the loop and read in a block before that block writes them. Kept in
@@ -60,7 +61,10 @@ struct PageLoops {
 // A loop with floating-point arithmetic keeps the FPSCR in the page's local from where control comes in to
 // where it leaves, across its blocks and rounds, rather than from the start to the end of each block's run
 // of arithmetic, unless an instruction of the loop reaches the state's word itself (a move from or to the
-// FPSCR, a host call); the generator also leaves out the loops with a hook site.
+// FPSCR, a host call); the generator also leaves out the loops with a hook site. A loop with arithmetic that
+// carries from one word into the next holds the carry as a word of all zeros or all ones, in a local of its
+// own from where control comes in to where it leaves, unless it has a hook site; the rest of the page keeps
+// the 0 or 1 (see runtime::PageCarryWord).
 
 PageLoops page_loops(const std::vector<Word>& words, const std::vector<u32>& block_loops,
                      const std::vector<bool>& starts, const std::vector<u32>& ends, u32 page);

@@ -27,12 +27,14 @@ void PageEmitter::pay_owed() {
 
 std::string PageEmitter::store_gprs(u32 loop) const {
   std::string text = keeps_fpscr(loop) ? "page_end_kept_fpscr(fpscr, fpp, s); " : "";
+  if (holds_carry_word(loop)) text += "ca = page_bit(caw); ";
   if (mask(loop) != 0) text += fmt::format("page_store_locals<0x{:X}u>(s, gpr, crf, cr); ", mask(loop));
   return text;
 }
 
 std::string PageEmitter::load_gprs(u32 loop) const {
   std::string text = keeps_fpscr(loop) ? "page_keep_fpscr(fpscr, s); " : "";
+  if (holds_carry_word(loop)) text += "caw = page_carry_word(page_bit(ca) != 0); ";
   if (mask(loop) != 0) text += fmt::format("page_load_locals<0x{:X}u>(s, gpr, crf, cr); ", mask(loop));
   return text;
 }

@@ -1074,7 +1074,8 @@ TEST_F(Translated, AGuestDataFaultInsideAPageLeavesTheSameStateAsInterpreted) {
 // A loop whose values from round to round the page keeps in host registers (CTR among them) leaves the
 // state as interpreted when one of its stores faults in a later round, and wherever a deadline stops its
 // rounds inside the page. (Each case has code of its own: a site that has faulted once takes the slow
-// way, and its rounds then leave the page.)
+// way, and its rounds then leave the page.) The second loop carries from one word of a sum into the next,
+// the carry held apart from the rest of the page while it runs, so that XER comes out as interpreted too.
 TEST_F(Translated, ALoopKeepingItsRegistersInTheHostLeavesThemAsInterpretedAtAFaultAndEveryDeadline) {
   constexpr u32 kRounds = 10;
   constexpr u32 kWordsBeforeTheEnd = 6;  // of MEM1, for the stores of the loop that faults
@@ -1089,48 +1090,56 @@ TEST_F(Translated, ALoopKeepingItsRegistersInTheHostLeavesThemAsInterpretedAtAFa
     g.cpu.gpr[3] = stores;
     g.cpu.gpr[4] = main_address;
     g.cpu.gpr[5] = kRounds;
-    g.cpu.gpr[6] = 0x1234;
+    g.cpu.gpr[6] = 0xFFFF1234;  // so that the sum of the second loop carries
     g.cpu.gpr[10] = 0x55AA;
   };
-  {
-    SCOPED_TRACE("a store that faults");
-    const u32 loop = symbol("fault_loop");
-    const u32 stores = 0x80000000 + kGcnMem1Size - 4 * kWordsBeforeTheEnd;
+  struct Case {
+    const char* fault_loop;
+    const char* loop;
+    u32 stores;  // a round
+  };
+  for (const Case& c : {Case{"fault_loop", "carry_loop", 1}, Case{"wide_fault_loop", "wide_sum_loop", 2}}) {
+    SCOPED_TRACE(c.loop);
+    {
+      SCOPED_TRACE("a store that faults");
+      const u32 loop = symbol(c.fault_loop);
+      const u32 stores = 0x80000000 + kGcnMem1Size - 4 * kWordsBeforeTheEnd;
+      Guest interpreted;
+      start(interpreted, loop, stores);
+      EXPECT_EQ(gcn_run(&interpreted.cpu, stop_pc), GcnRunEnd::kFault);
+      EXPECT_EQ(interpreted.cpu.pc, 0x300u);
+      EXPECT_EQ(interpreted.cpu.dar, 0x80000000 + kGcnMem1Size);
+      EXPECT_EQ(interpreted.cpu.ctr, kRounds - kWordsBeforeTheEnd / c.stores);
+      Guest translated;
+      ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+      start(translated, loop, stores);
+      EXPECT_EQ(gcn_run(&translated.cpu, stop_pc), GcnRunEnd::kFault);
+      expect_same_state(interpreted.cpu, translated.cpu);
+      EXPECT_EQ(gcn_dispatch_stats(&translated.cpu).native_calls, 1u) << "the rounds before the fault ran in the page";
+    }
+    const u32 loop = symbol(c.loop);
     Guest interpreted;
-    start(interpreted, loop, stores);
-    EXPECT_EQ(gcn_run(&interpreted.cpu, stop_pc), GcnRunEnd::kFault);
-    EXPECT_EQ(interpreted.cpu.pc, 0x300u);
-    EXPECT_EQ(interpreted.cpu.dar, 0x80000000 + kGcnMem1Size);
-    EXPECT_EQ(interpreted.cpu.ctr, kRounds - kWordsBeforeTheEnd);
-    Guest translated;
-    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
-    start(translated, loop, stores);
-    EXPECT_EQ(gcn_run(&translated.cpu, stop_pc), GcnRunEnd::kFault);
-    expect_same_state(interpreted.cpu, translated.cpu);
-    EXPECT_EQ(gcn_dispatch_stats(&translated.cpu).native_calls, 1u) << "the rounds before the fault ran in the page";
-  }
-  const u32 loop = symbol("carry_loop");
-  Guest interpreted;
-  start(interpreted, loop, kScratch);
-  const u64 begin = interpreted.cpu.cycles;
-  EXPECT_EQ(gcn_run(&interpreted.cpu, stop_pc), GcnRunEnd::kStopPc);
-  const u64 total = interpreted.cpu.cycles - begin;
-  // Stopped by every deadline (the interpreter brought to the same count), and run on to the end.
-  for (u64 stop = 1; stop <= total; ++stop) {
-    SCOPED_TRACE(::testing::Message() << "deadline " << stop);
-    Guest translated;
-    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
-    start(translated, loop, kScratch);
-    translated.cpu.deadline = begin + stop;
-    gcn_run(&translated.cpu, stop_pc);
-    Guest partial;
-    start(partial, loop, kScratch);
-    while (partial.cpu.cycles < translated.cpu.cycles) gcn_interpreter_step(&partial.cpu);
-    expect_same_state(partial.cpu, translated.cpu);
-    translated.cpu.deadline = 0;
-    EXPECT_EQ(gcn_run(&translated.cpu, stop_pc), GcnRunEnd::kStopPc);
-    expect_same_state(interpreted.cpu, translated.cpu);
-    EXPECT_LE(gcn_dispatch_stats(&translated.cpu).native_calls, 2u) << "the rounds ran in the page";
+    start(interpreted, loop, kScratch);
+    const u64 begin = interpreted.cpu.cycles;
+    EXPECT_EQ(gcn_run(&interpreted.cpu, stop_pc), GcnRunEnd::kStopPc);
+    const u64 total = interpreted.cpu.cycles - begin;
+    // Stopped by every deadline (the interpreter brought to the same count), and run on to the end.
+    for (u64 stop = 1; stop <= total; ++stop) {
+      SCOPED_TRACE(::testing::Message() << "deadline " << stop);
+      Guest translated;
+      ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+      start(translated, loop, kScratch);
+      translated.cpu.deadline = begin + stop;
+      gcn_run(&translated.cpu, stop_pc);
+      Guest partial;
+      start(partial, loop, kScratch);
+      while (partial.cpu.cycles < translated.cpu.cycles) gcn_interpreter_step(&partial.cpu);
+      expect_same_state(partial.cpu, translated.cpu);
+      translated.cpu.deadline = 0;
+      EXPECT_EQ(gcn_run(&translated.cpu, stop_pc), GcnRunEnd::kStopPc);
+      expect_same_state(interpreted.cpu, translated.cpu);
+      EXPECT_LE(gcn_dispatch_stats(&translated.cpu).native_calls, 2u) << "the rounds ran in the page";
+    }
   }
 }
 

@@ -48,9 +48,35 @@ namespace sablon::isa {
   return ((~(a ^ b) & (a ^ value)) >> 31) != 0;
 }
 
+// a + b, CA from the sum, where the page holds the carry as a word of all zeros or all ones
+// (runtime::PageCarryWord): the host's add, and a subtract with borrow of the word from itself hands the carry
+// out. (Left to the compiler, the carry of an add whose flag it did not take at once went through a set-on-carry,
+// a widening and a negation.)
+template <typename E>
+[[gnu::always_inline]] inline u32 add_setting_carry_word(const E& e, u32 a, u32 b) {
+  u32 value = a;
+#if defined(__x86_64__)
+  asm("addl %[b], %[value]\n\tsbbl %k[word], %k[word]"
+      : [value] "+r"(value), [word] "=r"(e.carry_word())
+      : [b] "rme"(b));
+#else
+  e.set_carry(__builtin_add_overflow(a, b, &value));
+#endif
+  return value;
+}
+
 // The XO-form adds and subtracts share one shape: rD = x + y + carry-in, then CA, OV and CR0 as asked.
 template <typename E>
 [[gnu::always_inline]] inline u32 xo_sum(const E& e, u32 i, u32 x, u32 y, bool c, bool writes_carry) {
+  if constexpr (requires { e.carry_word(); }) {
+    if (writes_carry && !c) {
+      const u32 value = add_setting_carry_word(e, x, y);
+      e.gpr(rd(i)) = value;
+      if (oe(i)) set_overflow(e, add_overflowed(x, y, value));
+      if (rc(i)) set_cr0(e, value);
+      return next(e.cia);
+    }
+  }
   bool carry;
   const u32 value = add_with_carry(x, y, c, carry);
   e.gpr(rd(i)) = value;
@@ -60,16 +86,37 @@ template <typename E>
   return next(e.cia);
 }
 
+// The same with the carry-in from CA (adde, addme, addze, subfe, subfme, subfze). Where the page keeps the
+// carry in a local word of all zeros or all ones (runtime::PageCarryWord), the host's add with carry takes it in
+// from a bit test of that word and hands it out back to it by a subtract with borrow of the word from itself:
+// three instructions, where a flag handed to the compiler came back through a set-on-carry and a widening.
+template <typename E>
+[[gnu::always_inline]] inline u32 xo_sum_with_carry(const E& e, u32 i, u32 x, u32 y) {
+#if defined(__x86_64__)
+  if constexpr (requires { e.carry_word(); }) {
+    u32 value = x;
+    asm("btl $0, %k[word]\n\tadcl %[y], %[value]\n\tsbbl %k[word], %k[word]"
+        : [value] "+r"(value), [word] "+r"(e.carry_word())
+        : [y] "rm"(y));
+    e.gpr(rd(i)) = value;
+    if (oe(i)) set_overflow(e, add_overflowed(x, y, value));
+    if (rc(i)) set_cr0(e, value);
+    return next(e.cia);
+  }
+#endif
+  return xo_sum(e, i, x, y, e.carry(), true);
+}
+
 SABLON_SEMANTICS(op_add) { return xo_sum(e, i, e.gpr(ra(i)), e.gpr(rb(i)), false, false); }
 SABLON_SEMANTICS(op_addc) { return xo_sum(e, i, e.gpr(ra(i)), e.gpr(rb(i)), false, true); }
-SABLON_SEMANTICS(op_adde) { return xo_sum(e, i, e.gpr(ra(i)), e.gpr(rb(i)), e.carry(), true); }
-SABLON_SEMANTICS(op_addme) { return xo_sum(e, i, e.gpr(ra(i)), 0xFFFFFFFF, e.carry(), true); }
-SABLON_SEMANTICS(op_addze) { return xo_sum(e, i, e.gpr(ra(i)), 0, e.carry(), true); }
+SABLON_SEMANTICS(op_adde) { return xo_sum_with_carry(e, i, e.gpr(ra(i)), e.gpr(rb(i))); }
+SABLON_SEMANTICS(op_addme) { return xo_sum_with_carry(e, i, e.gpr(ra(i)), 0xFFFFFFFF); }
+SABLON_SEMANTICS(op_addze) { return xo_sum_with_carry(e, i, e.gpr(ra(i)), 0); }
 SABLON_SEMANTICS(op_subf) { return xo_sum(e, i, ~e.gpr(ra(i)), e.gpr(rb(i)), true, false); }
 SABLON_SEMANTICS(op_subfc) { return xo_sum(e, i, ~e.gpr(ra(i)), e.gpr(rb(i)), true, true); }
-SABLON_SEMANTICS(op_subfe) { return xo_sum(e, i, ~e.gpr(ra(i)), e.gpr(rb(i)), e.carry(), true); }
-SABLON_SEMANTICS(op_subfme) { return xo_sum(e, i, ~e.gpr(ra(i)), 0xFFFFFFFF, e.carry(), true); }
-SABLON_SEMANTICS(op_subfze) { return xo_sum(e, i, ~e.gpr(ra(i)), 0, e.carry(), true); }
+SABLON_SEMANTICS(op_subfe) { return xo_sum_with_carry(e, i, ~e.gpr(ra(i)), e.gpr(rb(i))); }
+SABLON_SEMANTICS(op_subfme) { return xo_sum_with_carry(e, i, ~e.gpr(ra(i)), 0xFFFFFFFF); }
+SABLON_SEMANTICS(op_subfze) { return xo_sum_with_carry(e, i, ~e.gpr(ra(i)), 0); }
 SABLON_SEMANTICS(op_neg) { return xo_sum(e, i, ~e.gpr(ra(i)), 0, true, false); }
 
 SABLON_SEMANTICS(op_addi) {
@@ -80,17 +127,25 @@ SABLON_SEMANTICS(op_addis) {
   e.gpr(rd(i)) = (ra(i) ? e.gpr(ra(i)) : 0) + (uimm(i) << 16);
   return next(e.cia);
 }
+// addic and addic.: an immediate add that sets CA.
+template <typename E>
+[[gnu::always_inline]] inline u32 add_immediate_carrying(const E& e, u32 i) {
+  if constexpr (requires { e.carry_word(); }) {
+    return add_setting_carry_word(e, e.gpr(ra(i)), static_cast<u32>(simm(i)));
+  } else {
+    bool carry;
+    const u32 value = add_with_carry(e.gpr(ra(i)), simm(i), false, carry);
+    e.set_carry(carry);
+    return value;
+  }
+}
 SABLON_SEMANTICS(op_addic) {
-  bool carry;
-  e.gpr(rd(i)) = add_with_carry(e.gpr(ra(i)), simm(i), false, carry);
-  e.set_carry(carry);
+  e.gpr(rd(i)) = add_immediate_carrying(e, i);
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_addic_rc) {
-  bool carry;
-  const u32 value = add_with_carry(e.gpr(ra(i)), simm(i), false, carry);
+  const u32 value = add_immediate_carrying(e, i);
   e.gpr(rd(i)) = value;
-  e.set_carry(carry);
   set_cr0(e, value);
   return next(e.cia);
 }
