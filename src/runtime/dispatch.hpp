@@ -24,10 +24,14 @@ using GcnPageFunction = void (*)(CPUState* cpu);
 #endif
 
 // The functions that enter a page at a word that other pages call (see page_call_entry), program-local
-// too, lie together in a section of their own: the page functions then lie as they do without them, and
-// the small functions that calls enter lie beside one another.
+// too, lie together in a section of their own, which the linker puts before the rest of the program's code
+// (a name beginning .text.hot.): the page functions then lie as they do without them, however much entry
+// code the pages have, and the small functions that calls enter lie beside one another. Each begins a
+// cache line: a run of calls and returns goes through a few of them in turn, and where each lay in its
+// lines, as the code before it in the section left it, moved the calls' speed by a tenth from one build to
+// the next.
 #if defined(__ELF__)
-#define SABLON_PAGE_ENTRY __attribute__((visibility("hidden"), section(".text.sablon_page_entries")))
+#define SABLON_PAGE_ENTRY __attribute__((visibility("hidden"), section(".text.hot.sablon_page_entries"), aligned(64)))
 #else
 #define SABLON_PAGE_ENTRY
 #endif
