@@ -831,24 +831,24 @@ __asm__(".text\n" SUM_LOOP("fault_loop") SUM_LOOP("carry_loop"));
    borrow of each word less one (zero words borrow), storing each sum's two words from r3 on, r5 rounds:
    the carry goes from one word of the sum to the next and round the loop, which the page then holds as a
    word of its own. Two copies, as above. */
-#define WIDE_SUM_LOOP(name)   \
-  ".globl " name "\n" name    \
-  ":\n"                       \
-  "  mtctr 5\n"               \
-  "1:\n"                      \
-  "  lwz 8, 0(4)\n"           \
-  "  addc 6, 6, 8\n"          \
-  "  addze 7, 7\n"            \
-  "  stw 6, 0(3)\n"           \
-  "  addic 9, 8, -1\n"        \
-  "  subfe 10, 9, 8\n"        \
-  "  adde 11, 11, 10\n"       \
-  "  stw 7, 4(3)\n"           \
-  "  subfc 12, 8, 6\n"        \
-  "  addme 12, 12\n"          \
-  "  addi 3, 3, 8\n"          \
-  "  addi 4, 4, 4\n"          \
-  "  bdnz 1b\n"               \
+#define WIDE_SUM_LOOP(name) \
+  ".globl " name "\n" name  \
+  ":\n"                     \
+  "  mtctr 5\n"             \
+  "1:\n"                    \
+  "  lwz 8, 0(4)\n"         \
+  "  addc 6, 6, 8\n"        \
+  "  addze 7, 7\n"          \
+  "  stw 6, 0(3)\n"         \
+  "  addic 9, 8, -1\n"      \
+  "  subfe 10, 9, 8\n"      \
+  "  adde 11, 11, 10\n"     \
+  "  stw 7, 4(3)\n"         \
+  "  subfc 12, 8, 6\n"      \
+  "  addme 12, 12\n"        \
+  "  addi 3, 3, 8\n"        \
+  "  addi 4, 4, 4\n"        \
+  "  bdnz 1b\n"             \
   "  blr\n"
 __asm__(".text\n" WIDE_SUM_LOOP("wide_fault_loop") WIDE_SUM_LOOP("wide_sum_loop"));
 
