@@ -35,7 +35,10 @@ float s_pointer_x = 0.0f, s_pointer_y = 0.0f;
 int s_waiting_move = -1;  // a move pressed on a page's first frame, by direction
 // A move that scrolled the page to a region out of sight waits for that region's items, by direction, and
 // the frames it has waited: one still waiting after kRevealFrames is dropped, so that it cannot land late.
+// It belongs to the page and the item it left from: dropped when the page goes, or when anything else
+// (Tab, a click) moves the focus meanwhile.
 int s_revealing_move = -1;
+ImGuiID s_revealing_from = 0;
 int s_revealing_frames = 0;
 constexpr int kRevealFrames = 8;
 bool s_page_opened_now = false;  // the page opened (or came back after a job's window) this frame
@@ -396,18 +399,23 @@ void page_keys_begin_frame(LauncherModel* m) {
     if (move_pressed(kArrows[dir]) || (gamepad_moves() && move_pressed(kDpad[dir]))) move = dir;
   if (page_opens) {
     s_waiting_move = move;
+    s_revealing_move = -1;
   } else {
     if (move < 0) move = s_waiting_move;
     s_waiting_move = -1;
     if (move >= 0)
       s_revealing_frames = 0;
-    else if (s_revealing_move >= 0 && ++s_revealing_frames <= kRevealFrames)
+    else if (s_revealing_move >= 0 && g.NavId == s_revealing_from && ++s_revealing_frames <= kRevealFrames)
       move = s_revealing_move;
     s_revealing_move = -1;
     if (m != nullptr && move >= 0 && reading_order_applies(page)) {
+      const ImGuiID from = g.NavId;
       const ReadingStep step = reading_order_move(kDirections[move]);
       s_moved_by_page = step == ReadingStep::kMoved;
-      if (step == ReadingStep::kRevealing) s_revealing_move = move;
+      if (step == ReadingStep::kRevealing) {
+        s_revealing_move = move;
+        s_revealing_from = from;
+      }
     }
   }
   const bool pad_back = pressed_here(ImGuiKey_GamepadFaceRight);
@@ -592,6 +600,7 @@ void page_keys_reset(bool ring_always) {
   s_batch_mods = SDL_KMOD_NONE;
   s_waiting_move = -1;
   s_revealing_move = -1;
+  s_revealing_from = 0;
   s_revealing_frames = 0;
   s_page_opened_now = false;
   s_live_focus = 0;

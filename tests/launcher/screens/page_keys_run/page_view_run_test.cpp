@@ -415,6 +415,45 @@ TEST_F(PageViewRun, EachMoveInTheSmallestWindowShowsTheFocusedItem) {
   }
 }
 
+// A Down from the header that scrolls the page's body back to its part out of sight waits for that part's
+// items: it belongs to the page and the item it left from. A key pressed with it that moves the focus
+// itself (Tab), or goes back to the home page (Escape, whose item that opened the page takes the focus
+// again), leaves the focus where that key put it.
+TEST_F(PageViewRun, AMoveWaitingForThePageToScrollIsDroppedWhenTheFocusMovesOrThePageGoes) {
+  prepare = wad_the_key_does_not_open;
+  struct Case {
+    const char* key;    // pressed with the Down
+    int view;           // the page it leaves the focus on
+    const char* focus;  // the item
+  };
+  for (const Case& c :
+       {Case{"Tab", kViewController, "Keyboard + Mouse"}, Case{"Escape", kViewDashboard, "Configure"}}) {
+    SCOPED_TRACE(c.key);
+    int sent_at = 0;
+    steps({
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
+         [&](LauncherModel*) { tabbed_from = 0; }},
+        {[&](LauncherModel*) { return tab_to("Configure"); }, [&](LauncherModel*) { key("Return"); }},
+        // Shift+Tab from the page's first item goes round to its last, scrolling the body to its end, and
+        // Tab back to the first, in the header.
+        {[&](LauncherModel* m) { return m->view == kViewController && focus_on("< Back"); },
+         [&](LauncherModel*) { key("shift+Tab"); }},
+        {[&](LauncherModel*) { return focused() != nullptr && in_body(*focused()); },
+         [&](LauncherModel*) { key("Tab"); }},
+        {[&](LauncherModel*) { return focus_on("< Back"); },
+         [&](LauncherModel*) {
+           ASSERT_NE(body(), nullptr);
+           ASSERT_GT(body()->Scroll.y, 0.0f) << "the body scrolled down";
+           // Both keys go down before the window's next frame.
+           key(std::string("keydown Down keydown ") + c.key + " keyup Down keyup " + c.key);
+           sent_at = frames;
+         }},
+        {[&](LauncherModel* m) { return m->view == c.view && frames >= sent_at + 20; },
+         [&](LauncherModel*) { EXPECT_TRUE(focus_on(c.focus)) << focus_label(); }},
+    });
+  }
+}
+
 // A key file refused in the smallest window: the refusal, below the key's buttons at the page's end, is
 // scrolled into view as the browser closes.
 TEST_F(PageViewRun, AKeyRefusedInTheSmallestWindowShowsItsRefusal) {
