@@ -173,10 +173,18 @@ class LauncherRunDriver {
   // The host's frame hook is not called while a job's view is shown; with this set, every frame from
   // the first on is stepped once Dear ImGui has rendered it, job views included.
   bool through_jobs = false;
+  // The host's part of a frame before it draws, once the frame's events are in (the host's stage 0): runs
+  // once, on the next frame that has one, when set.
+  std::function<void(LauncherModel*)> before_next_frame;
 
  private:
   static void hook(void* context, LauncherModel* m, LauncherPlatform* platform, s32 stage) {
     auto* self = static_cast<LauncherRunDriver*>(context);
+    if (stage == 0 && self->before_next_frame) {
+      const auto once = std::move(self->before_next_frame);
+      self->before_next_frame = nullptr;
+      once(m);
+    }
     if (stage != 1) return;
     if (self->items.context() != ImGui::GetCurrentContext()) {
       self->items.install(ImGui::GetCurrentContext());

@@ -270,6 +270,10 @@ bool hold_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
 
 }  // namespace
 
+void page_keys_frame_begins() {
+  if (GImGui != nullptr) start_batch();
+}
+
 bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
   if (GImGui != nullptr && hold_event(m, window, event)) return true;
   return take_event(m, window, event);
@@ -327,7 +331,7 @@ bool page_cancel_taken_by_page() {
 }
 
 void page_keys_begin_frame(LauncherModel* m) {
-  // What waited for this frame goes in now, Dear ImGui taking it as the next frame starts.
+  // What waited for this frame went in as the frame began (page_keys_frame_begins).
   start_batch();
   // A click in the frame in which the page's first focus lands on the clicked item is a click: Dear ImGui
   // would take it for a press of the key that moved the focus there, and drop it at once.

@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -293,6 +294,57 @@ TEST_F(PageKeysRun, AFailedImportLeavesTheFocusWhereThePersonWas) {
          EXPECT_EQ(focused()->label,
                    "(?)##The WAD does not open with this common key. Choose the key that belongs to it.");
        }},
+  });
+}
+
+// The host's import, turning every WAD down once the test lets it end.
+std::atomic<bool> g_import_may_end{false};
+int refuse_wad_when_let(const char* source, char* result, int result_size, char* error, int error_size,
+                        TrelkLauncherCProgressFn progress, void* context) {
+  while (!g_import_may_end.load()) SDL_Delay(1);
+  return refuse_wad(source, result, result_size, error, error_size, progress, context);
+}
+
+// Keys held back for the next frame (Ctrl let go in the batch in which Ctrl+X went down, and Down after it)
+// in the frame an import starts go in on the next frame, to the import's window, in their order: not after
+// the import, where Down would move the focus off the import button it comes back to.
+TEST_F(PageKeysRun, KeysHeldBackAsAnImportStartsGoInOnTheNextFrame) {
+  prepare = refuse_wad_when_let;
+  through_jobs = true;
+  g_refused = 0;
+  g_import_may_end = false;
+  u32 tabbed_from = 0;
+  int job_frames = 0, ended_at = 0;
+  const std::string wad = folder.file("game.wad");
+  std::ofstream(wad, std::ios::binary) << "not a wad";
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [&](LauncherModel*) { key("Tab"); }},
+      {[&](LauncherModel*) {
+         if (focus_on("Import game WAD")) return true;
+         if (focused() != nullptr && focused()->id != tabbed_from) {
+           tabbed_from = focused()->id;
+           key("Tab");
+         }
+         return false;
+       },
+       [&](LauncherModel*) {
+         key("keydown Control_L keydown x keyup Control_L keyup x key Down");
+         wait_for_keys(3);
+         // The window's next frame takes the batch in; the import starts before that frame draws.
+         before_next_frame = [&](LauncherModel* m) { launcher_model_start_prepare_disc(m, wad.c_str()); };
+       }},
+      {[&](LauncherModel* m) {
+         if (m->job_busy) ++job_frames;
+         return job_frames >= 10;
+       },
+       [&](LauncherModel*) { g_import_may_end = true; }},
+      {[&](LauncherModel* m) {
+         if (ended_at == 0 && g_refused == 1 && !m->job_busy && items.find("Import game WAD") != nullptr)
+           ended_at = frames;
+         return ended_at != 0 && frames >= ended_at + 20;
+       },
+       [&](LauncherModel*) { EXPECT_TRUE(focus_on("Import game WAD")) << focus_label(); }},
   });
 }
 
