@@ -81,8 +81,12 @@ bool s_moved_by_page = false;
 
 // A modifier let go in the same batch of events as a key pressed with it held (Shift+Tab with Shift let go
 // a little before Tab): Dear ImGui would take both in one frame and see the key pressed without the
-// modifier, so the release, and every event after it in the batch (keys, text, the mouse, the wheel, a pad,
-// the window's focus), wait for the next frame, in their order.
+// modifier, so the release, and every event after it in the batch, wait for the next frame, in their order.
+// That order holds for what Dear ImGui takes from events: keys, text, mouse buttons, the wheel, the
+// pointer's motion and the window's focus. A pad it does not read from events (its back end asks SDL for the
+// pad's buttons and sticks as each frame starts), nor the pointer's place while no button is down and the
+// window has the keyboard (asked for likewise): those it sees as they are, held events or not; only the
+// page's own use of a held pad event (the focus ring it shows) waits with the batch.
 // `s_batch_frame` is the frame the events of the batch come before; `s_batch_mods` the modifiers held by
 // the keys pressed in it.
 std::vector<SDL_Event> s_held_events;
