@@ -32,7 +32,8 @@ bool s_mouse_used = false;
 bool s_ring_always_asked = false;  // the setting that keeps the ring shown whatever the mouse does
 bool s_pointer_known = false;      // where the pointer entered the window, which is no move of the person's
 float s_pointer_x = 0.0f, s_pointer_y = 0.0f;
-int s_waiting_move = -1;  // a move pressed on a page's first frame, by direction
+float s_screen_x = 0.0f, s_screen_y = 0.0f;  // and where it was on the screen then
+int s_waiting_move = -1;                     // a move pressed on a page's first frame, by direction
 // A move that scrolled the page to a region out of sight waits for that region's items, by direction, and
 // the frames it has waited: one still waiting after kRevealFrames is dropped, so that it cannot land late.
 // It belongs to the page and the item it left from: dropped when the page goes, or when anything else
@@ -182,7 +183,9 @@ void focus_page_start(ImGuiWindow* page) {
 }
 
 // Whether `event` shows the person using the mouse: a button or the wheel, or the pointer moved from
-// where it first met the window (a window that opens under a resting pointer is told where it is).
+// where it first met the window (a window that opens under a resting pointer is told where it is). A
+// pointer whose place in the window changed only as the window moved or resized under it, still on the
+// same spot of the screen, was not moved.
 bool mouse_use(const SDL_Event& event) {
   switch (event.type) {
     case SDL_EVENT_WINDOW_MOUSE_ENTER:
@@ -190,10 +193,15 @@ bool mouse_use(const SDL_Event& event) {
     case SDL_EVENT_MOUSE_BUTTON_DOWN:
     case SDL_EVENT_MOUSE_WHEEL: return true;
     case SDL_EVENT_MOUSE_MOTION: {
-      const bool moved = s_pointer_known && (event.motion.x != s_pointer_x || event.motion.y != s_pointer_y);
+      float screen_x = 0.0f, screen_y = 0.0f;
+      SDL_GetGlobalMouseState(&screen_x, &screen_y);
+      const bool moved = s_pointer_known && (event.motion.x != s_pointer_x || event.motion.y != s_pointer_y) &&
+                         (screen_x != s_screen_x || screen_y != s_screen_y);
       s_pointer_known = true;
       s_pointer_x = event.motion.x;
       s_pointer_y = event.motion.y;
+      s_screen_x = screen_x;
+      s_screen_y = screen_y;
       return moved;
     }
     default: return false;

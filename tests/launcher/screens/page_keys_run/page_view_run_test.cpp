@@ -135,15 +135,6 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
     }
     ADD_FAILURE() << "the wheel never reached the window";
   }
-  // Tab until `label` has the focus; true once it has.
-  bool tab_to(std::string_view label) {
-    if (focus_on(label)) return true;
-    if (focused() != nullptr && focused()->id != tabbed_from) {
-      tabbed_from = focused()->id;
-      key("Tab");
-    }
-    return false;
-  }
 
   // Every pick opens the built-in browser, which the test drives (a Windows desktop's own dialog would
   // cover the window and hold the run).
@@ -153,7 +144,6 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
   std::string config_path = folder.file("config.ini");
   std::string short_key = folder.file("short.bin");
   char key_path[512] = "";
-  u32 tabbed_from = 0;
   bool key_present = true;
   int (*key_set)(const char*, char*, int, void*) = refuse_key;  // the host's key check
   TrelkLauncherCPrepareFn prepare = nullptr;                    // the host's import of a WAD
