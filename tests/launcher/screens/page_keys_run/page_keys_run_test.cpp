@@ -787,6 +787,10 @@ TEST_F(PageKeysRun, TheRingStaysWhenTheWindowMovesOrResizesUnderTheRestingPointe
                    0);
          ASSERT_NE(focused(), nullptr);
          EXPECT_GT(ring_pixels(picture, *focused()), 40) << "no focus ring round Settings";
+         // The pointer goes back out of the way of the next window, which opens where this one was.
+         ScreenItem corner;
+         corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
+         point_at(corner);
        }},
   });
 }
