@@ -105,6 +105,16 @@ class LauncherRunDriver {
                               std::to_string(static_cast<int>(item.centre_y()))),
               0);
   }
+  // Tab until `label` has the focus, one press each time the focus has moved; true once it has.
+  // `tabbed_from` is the item of the last press (0 to press on whatever has the focus).
+  bool tab_to(std::string_view label) {
+    if (focus_on(label)) return true;
+    if (focused() != nullptr && focused()->id != tabbed_from) {
+      tabbed_from = focused()->id;
+      key("Tab");
+    }
+    return false;
+  }
   void press(int button = 1) const { EXPECT_EQ(display_command("xdotool click " + std::to_string(button)), 0); }
   // Keys by X keysym names, and typed text, to the launcher window.
   void key(const std::string& keys) const {
@@ -164,6 +174,7 @@ class LauncherRunDriver {
   }
 
   ItemRegistry items;
+  u32 tabbed_from = 0;
   unsigned long window = 0;
   int frames = 0;
   int limit = 2400;
@@ -173,10 +184,18 @@ class LauncherRunDriver {
   // The host's frame hook is not called while a job's view is shown; with this set, every frame from
   // the first on is stepped once Dear ImGui has rendered it, job views included.
   bool through_jobs = false;
+  // The host's part of a frame before it draws, once the frame's events are in (the host's stage 0): runs
+  // once, on the next frame that has one, when set.
+  std::function<void(LauncherModel*)> before_next_frame;
 
  private:
   static void hook(void* context, LauncherModel* m, LauncherPlatform* platform, s32 stage) {
     auto* self = static_cast<LauncherRunDriver*>(context);
+    if (stage == 0 && self->before_next_frame) {
+      const auto once = std::move(self->before_next_frame);
+      self->before_next_frame = nullptr;
+      once(m);
+    }
     if (stage != 1) return;
     if (self->items.context() != ImGui::GetCurrentContext()) {
       self->items.install(ImGui::GetCurrentContext());

@@ -247,6 +247,7 @@ class WindowRun {
         platform_->logical_height > 0)
       apply_logical_display(platform_);
     ImGui::NewFrame();
+    page_keys_frame_begins();
     mic_test_stop();
     draw_body();
     if (!job_view()) card_manager_ui::draw(m_, theme_);

@@ -32,10 +32,14 @@ bool s_mouse_used = false;
 bool s_ring_always_asked = false;  // the setting that keeps the ring shown whatever the mouse does
 bool s_pointer_known = false;      // where the pointer entered the window, which is no move of the person's
 float s_pointer_x = 0.0f, s_pointer_y = 0.0f;
-int s_waiting_move = -1;  // a move pressed on a page's first frame, by direction
+float s_screen_x = 0.0f, s_screen_y = 0.0f;  // and where it was on the screen then
+int s_waiting_move = -1;                     // a move pressed on a page's first frame, by direction
 // A move that scrolled the page to a region out of sight waits for that region's items, by direction, and
 // the frames it has waited: one still waiting after kRevealFrames is dropped, so that it cannot land late.
+// It belongs to the page and the item it left from: dropped when the page goes, or when anything else
+// (Tab, a click) moves the focus meanwhile.
 int s_revealing_move = -1;
+ImGuiID s_revealing_from = 0;
 int s_revealing_frames = 0;
 constexpr int kRevealFrames = 8;
 bool s_page_opened_now = false;  // the page opened (or came back after a job's window) this frame
@@ -78,8 +82,12 @@ bool s_moved_by_page = false;
 
 // A modifier let go in the same batch of events as a key pressed with it held (Shift+Tab with Shift let go
 // a little before Tab): Dear ImGui would take both in one frame and see the key pressed without the
-// modifier, so the release, and every event after it in the batch (keys, text, the mouse, the wheel, a pad,
-// the window's focus), wait for the next frame, in their order.
+// modifier, so the release, and every event after it in the batch, wait for the next frame, in their order.
+// That order holds for what Dear ImGui takes from events: keys, text, mouse buttons, the wheel, the
+// pointer's motion and the window's focus. A pad it does not read from events (its back end asks SDL for the
+// pad's buttons and sticks as each frame starts), nor the pointer's place while no button is down and the
+// window has the keyboard (asked for likewise): those it sees as they are, held events or not; only the
+// page's own use of a held pad event (the focus ring it shows) waits with the batch.
 // `s_batch_frame` is the frame the events of the batch come before; `s_batch_mods` the modifiers held by
 // the keys pressed in it.
 std::vector<SDL_Event> s_held_events;
@@ -175,7 +183,9 @@ void focus_page_start(ImGuiWindow* page) {
 }
 
 // Whether `event` shows the person using the mouse: a button or the wheel, or the pointer moved from
-// where it first met the window (a window that opens under a resting pointer is told where it is).
+// where it first met the window (a window that opens under a resting pointer is told where it is). A
+// pointer whose place in the window changed only as the window moved or resized under it, still on the
+// same spot of the screen, was not moved.
 bool mouse_use(const SDL_Event& event) {
   switch (event.type) {
     case SDL_EVENT_WINDOW_MOUSE_ENTER:
@@ -183,10 +193,15 @@ bool mouse_use(const SDL_Event& event) {
     case SDL_EVENT_MOUSE_BUTTON_DOWN:
     case SDL_EVENT_MOUSE_WHEEL: return true;
     case SDL_EVENT_MOUSE_MOTION: {
-      const bool moved = s_pointer_known && (event.motion.x != s_pointer_x || event.motion.y != s_pointer_y);
+      float screen_x = 0.0f, screen_y = 0.0f;
+      SDL_GetGlobalMouseState(&screen_x, &screen_y);
+      const bool moved = s_pointer_known && (event.motion.x != s_pointer_x || event.motion.y != s_pointer_y) &&
+                         (screen_x != s_screen_x || screen_y != s_screen_y);
       s_pointer_known = true;
       s_pointer_x = event.motion.x;
       s_pointer_y = event.motion.y;
+      s_screen_x = screen_x;
+      s_screen_y = screen_y;
       return moved;
     }
     default: return false;
@@ -267,6 +282,10 @@ bool hold_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
 
 }  // namespace
 
+void page_keys_frame_begins() {
+  if (GImGui != nullptr) start_batch();
+}
+
 bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
   if (GImGui != nullptr && hold_event(m, window, event)) return true;
   return take_event(m, window, event);
@@ -324,7 +343,7 @@ bool page_cancel_taken_by_page() {
 }
 
 void page_keys_begin_frame(LauncherModel* m) {
-  // What waited for this frame goes in now, Dear ImGui taking it as the next frame starts.
+  // What waited for this frame went in as the frame began (page_keys_frame_begins).
   start_batch();
   // A click in the frame in which the page's first focus lands on the clicked item is a click: Dear ImGui
   // would take it for a press of the key that moved the focus there, and drop it at once.
@@ -396,18 +415,23 @@ void page_keys_begin_frame(LauncherModel* m) {
     if (move_pressed(kArrows[dir]) || (gamepad_moves() && move_pressed(kDpad[dir]))) move = dir;
   if (page_opens) {
     s_waiting_move = move;
+    s_revealing_move = -1;
   } else {
     if (move < 0) move = s_waiting_move;
     s_waiting_move = -1;
     if (move >= 0)
       s_revealing_frames = 0;
-    else if (s_revealing_move >= 0 && ++s_revealing_frames <= kRevealFrames)
+    else if (s_revealing_move >= 0 && g.NavId == s_revealing_from && ++s_revealing_frames <= kRevealFrames)
       move = s_revealing_move;
     s_revealing_move = -1;
     if (m != nullptr && move >= 0 && reading_order_applies(page)) {
+      const ImGuiID from = g.NavId;
       const ReadingStep step = reading_order_move(kDirections[move]);
       s_moved_by_page = step == ReadingStep::kMoved;
-      if (step == ReadingStep::kRevealing) s_revealing_move = move;
+      if (step == ReadingStep::kRevealing) {
+        s_revealing_move = move;
+        s_revealing_from = from;
+      }
     }
   }
   const bool pad_back = pressed_here(ImGuiKey_GamepadFaceRight);
@@ -592,6 +616,7 @@ void page_keys_reset(bool ring_always) {
   s_batch_mods = SDL_KMOD_NONE;
   s_waiting_move = -1;
   s_revealing_move = -1;
+  s_revealing_from = 0;
   s_revealing_frames = 0;
   s_page_opened_now = false;
   s_live_focus = 0;

@@ -14,8 +14,12 @@ struct LauncherModel;
 // Takes a fullscreen key before Dear ImGui sees it (Enter would also press the focused item); true when
 // the event is used up. A modifier let go together with a key pressed while it was held (Shift+Tab, Shift
 // let go first) is held back with the key and text events after it, and given to Dear ImGui as the next
-// page frame begins, so that the key's frame sees the modifier held; true for those too.
+// frame begins, so that the key's frame sees the modifier held; true for those too.
 bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event);
+// As every frame begins, whatever it draws (the page or a job's window): the events held back from the last
+// batch go to Dear ImGui, in their order and ahead of every later event, which it takes as the next frame
+// starts.
+void page_keys_frame_begins();
 // Sees every event of the window, a job's window's too: the first use of the mouse hides the focus ring,
 // which shows until then.
 void page_keys_note_mouse(const SDL_Event& event);

@@ -138,12 +138,18 @@ bool lies_in(const ImGuiWindow* window, const ImGuiWindow* region) {
 // frame's items would pass it by. When the move from `items[at]` (down when `down`, else up) would go on
 // past such a region, ahead of the item it lands on, `to` (or where it has none), the body is scrolled to
 // bring the nearest one's edge a line into view instead, and true is returned: the move is then taken
-// again by the next frame's items.
+// again by the next frame's items. A move into the body from outside it (Up from the footer, Down from the
+// header) enters it at its end going up and at its start going down: the regions ahead are then those
+// beyond the part of the body that shows, below it going up, above it going down.
 bool scroll_to_undrawn_region(const Items& items, std::size_t at, std::size_t to, bool down) {
   ImGuiContext& g = *GImGui;
   ImGuiWindow* body = scrolling_region(ImGui::FindWindowByID(items[at].parent));
+  const bool entering = body == nullptr;
+  if (entering && to != kNone) body = scrolling_region(ImGui::FindWindowByID(items[to].parent));
   if (body == nullptr) return false;
-  if (down ? body->Scroll.y >= body->ScrollMax.y : body->Scroll.y <= 0.0f) return false;
+  // Whether the regions ahead lie below the part of the body that shows (else above it).
+  const bool below = entering ? !down : down;
+  if (below ? body->Scroll.y >= body->ScrollMax.y : body->Scroll.y <= 0.0f) return false;
   const ImRect from = rect_of(items[at]);
   const bool lands_in_body = to != kNone && lies_in(ImGui::FindWindowByID(items[to].parent), body);
   const ImRect target = lands_in_body ? rect_of(items[to]) : ImRect();
@@ -153,19 +159,42 @@ bool scroll_to_undrawn_region(const Items& items, std::size_t at, std::size_t to
   for (const ImGuiWindow* w : g.Windows) {
     if (w == body || !(w->Active || w->WasActive) || !w->SkipItems || !lies_in(w, body)) continue;
     const ImRect r = w->Rect();
-    const bool ahead =
-        down ? r.Min.y >= from.Max.y && r.Min.y >= shown.Max.y && (!lands_in_body || r.Min.y < target.Min.y)
-             : r.Max.y <= from.Min.y && r.Max.y <= shown.Min.y && (!lands_in_body || r.Max.y > target.Max.y);
-    if (!ahead) continue;
+    const bool beyond = below ? r.Min.y >= shown.Max.y : r.Max.y <= shown.Min.y;
+    const bool passed = entering || (down ? r.Min.y >= from.Max.y : r.Max.y <= from.Min.y);
+    const bool before_target = !lands_in_body || (down ? r.Min.y < target.Min.y : r.Max.y > target.Max.y);
+    if (!beyond || !passed || !before_target) continue;
     const float e = down ? r.Min.y : r.Max.y;
     if (!found || (down ? e < edge : e > edge)) edge = e;
     found = true;
   }
   if (!found) return false;
   const float line = g.FontSize + g.Style.ItemSpacing.y;
-  const float by = down ? edge - shown.Max.y + line : edge - shown.Min.y - line;
+  const float by = below ? edge - shown.Max.y + line : edge - shown.Min.y - line;
   ImGui::SetScrollY(body, ImClamp(body->Scroll.y + by, 0.0f, body->ScrollMax.y));
   return true;
+}
+
+// A move into the page's body from outside it (Down from the header, Up from the footer) goes to the body's
+// first item going down and to its last going up, wherever the body is scrolled: its items are read as if
+// the body showed its start (going down) or its end (going up), so that none it has scrolled past lies
+// beyond the item moved from.
+void read_body_whole(const Items& items, std::size_t at, bool down, std::vector<ReadingItem>& page) {
+  if (scrolling_region(ImGui::FindWindowByID(items[at].parent)) != nullptr) return;
+  const ImGuiWindow* body = nullptr;
+  for (const LauncherFrameItem& item : items)
+    if ((body = scrolling_region(ImGui::FindWindowByID(item.parent))) != nullptr) break;
+  if (body == nullptr) return;
+  const ImRect from = rect_of(items[at]);
+  const ImRect shown = body->InnerClipRect;
+  if (down ? from.Max.y > shown.Min.y : from.Min.y < shown.Max.y) return;
+  const float by = down ? body->Scroll.y : body->Scroll.y - body->ScrollMax.y;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!lies_in(ImGui::FindWindowByID(items[i].parent), body)) continue;
+    page[i].rect.y0 += by;
+    page[i].rect.y1 += by;
+    page[i].column_rect.y0 += by;
+    page[i].column_rect.y1 += by;
+  }
 }
 
 }  // namespace
@@ -204,7 +233,10 @@ ReadingStep reading_order_move(ImGuiDir direction) {
     case ImGuiDir_Right: move = ReadingMove::kRight; break;
     default: return ReadingStep::kNowhere;
   }
-  const std::size_t to = reading_order_next(PageItems(items, at).gather(), at, move);
+  std::vector<ReadingItem> page = PageItems(items, at).gather();
+  if (move == ReadingMove::kUp || move == ReadingMove::kDown)
+    read_body_whole(items, at, move == ReadingMove::kDown, page);
+  const std::size_t to = reading_order_next(page, at, move);
   if ((move == ReadingMove::kUp || move == ReadingMove::kDown) &&
       scroll_to_undrawn_region(items, at, to, move == ReadingMove::kDown))
     return ReadingStep::kRevealing;

@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "launcher/api/settings.hpp"
@@ -268,14 +270,7 @@ TEST_F(PageKeysRun, AFailedImportLeavesTheFocusWhereThePersonWas) {
   steps({
       {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
        [&](LauncherModel*) { key("Tab"); }},
-      {[&](LauncherModel*) {
-         if (focus_on("Import game WAD")) return true;
-         if (focused() != nullptr && focused()->id != tabbed_from) {
-           tabbed_from = focused()->id;
-           key("Tab");
-         }
-         return false;
-       },
+      {[&](LauncherModel*) { return tab_to("Import game WAD"); },
        [&](LauncherModel* m) { launcher_model_start_prepare_disc(m, wad.c_str()); }},
       {[&](LauncherModel* m) { return g_refused == 1 && !m->job_busy && items.find("Import game WAD") != nullptr; },
        [&](LauncherModel*) {
@@ -293,6 +288,49 @@ TEST_F(PageKeysRun, AFailedImportLeavesTheFocusWhereThePersonWas) {
          EXPECT_EQ(focused()->label,
                    "(?)##The WAD does not open with this common key. Choose the key that belongs to it.");
        }},
+  });
+}
+
+// The host's import, turning every WAD down once the test lets it end.
+std::atomic<bool> g_import_may_end{false};
+int refuse_wad_when_let(const char* source, char* result, int result_size, char* error, int error_size,
+                        TrelkLauncherCProgressFn progress, void* context) {
+  while (!g_import_may_end.load()) SDL_Delay(1);
+  return refuse_wad(source, result, result_size, error, error_size, progress, context);
+}
+
+// Keys held back for the next frame (Ctrl let go in the batch in which Ctrl+X went down, and Down after it)
+// in the frame an import starts go in on the next frame, to the import's window, in their order: not after
+// the import, where Down would move the focus off the import button it comes back to.
+TEST_F(PageKeysRun, KeysHeldBackAsAnImportStartsGoInOnTheNextFrame) {
+  prepare = refuse_wad_when_let;
+  through_jobs = true;
+  g_refused = 0;
+  g_import_may_end = false;
+  int job_frames = 0, ended_at = 0;
+  const std::string wad = folder.file("game.wad");
+  std::ofstream(wad, std::ios::binary) << "not a wad";
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [&](LauncherModel*) { key("Tab"); }},
+      {[&](LauncherModel*) { return tab_to("Import game WAD"); },
+       [&](LauncherModel*) {
+         key("keydown Control_L keydown x keyup Control_L keyup x key Down");
+         wait_for_keys(3);
+         // The window's next frame takes the batch in; the import starts before that frame draws.
+         before_next_frame = [&](LauncherModel* m) { launcher_model_start_prepare_disc(m, wad.c_str()); };
+       }},
+      {[&](LauncherModel* m) {
+         if (m->job_busy) ++job_frames;
+         return job_frames >= 10;
+       },
+       [&](LauncherModel*) { g_import_may_end = true; }},
+      {[&](LauncherModel* m) {
+         if (ended_at == 0 && g_refused == 1 && !m->job_busy && items.find("Import game WAD") != nullptr)
+           ended_at = frames;
+         return ended_at != 0 && frames >= ended_at + 20;
+       },
+       [&](LauncherModel*) { EXPECT_TRUE(focus_on("Import game WAD")) << focus_label(); }},
   });
 }
 
@@ -690,6 +728,69 @@ TEST_F(PageKeysRun, AShoulderButtonShowsTheRingWhereTheFocusIs) {
        [&](LauncherModel*) {
          EXPECT_TRUE(GImGui->NavCursorVisible) << "on " << focus_label();
          hand.unplug();
+       }},
+  });
+}
+
+// The window moved and resized under a pointer resting on it (no move of the person's) is no use of the
+// mouse: the focus ring that keys put on an item stays drawn.
+TEST_F(PageKeysRun, TheRingStaysWhenTheWindowMovesOrResizesUnderTheRestingPointer) {
+  const std::string picture = folder.file("after-resize.png");
+  int resized_at = 0, told_at = 0;
+  ImVec2 size;
+  // The pointer rests in the middle of the screen, where the window opens.
+  ASSERT_EQ(sablon::testing::display_command("xdotool mousemove 640 512"), 0);
+  steps({
+      {[&](LauncherModel* m) {
+         return m->view == kViewDashboard && focused() != nullptr && ImGui::GetIO().MousePos.x > 0;
+       },
+       [&](LauncherModel*) {
+         EXPECT_TRUE(GImGui->NavCursorVisible) << "the window opening under the pointer hid the ring";
+         tabbed_from = 0;
+       }},
+      {[&](LauncherModel*) { return tab_to("Settings"); },
+       [&](LauncherModel*) {
+         size = ImGui::GetMainViewport()->Size;
+         EXPECT_EQ(sablon::testing::display_command("xdotool windowmove " + std::to_string(window) +
+                                                    " 40 60 windowsize " + std::to_string(window) + " " +
+                                                    std::to_string(static_cast<int>(size.x) + 60) + " " +
+                                                    std::to_string(static_cast<int>(size.y) + 40)),
+                   0);
+       }},
+      {[&](LauncherModel*) {
+         if (resized_at == 0 && ImGui::GetMainViewport()->Size.x != size.x) resized_at = frames;
+         return resized_at != 0 && frames >= resized_at + 10;
+       },
+       [&](LauncherModel*) {
+         // Where the platform then puts the resting pointer in the window, as some window systems tell the
+         // window by a motion of its own.
+         SDL_Window* shown = SDL_GetKeyboardFocus();
+         ASSERT_NE(shown, nullptr);
+         float screen_x = 0.0f, screen_y = 0.0f;
+         int left = 0, top = 0;
+         SDL_GetGlobalMouseState(&screen_x, &screen_y);
+         SDL_GetWindowPosition(shown, &left, &top);
+         SDL_Event motion{};
+         motion.type = SDL_EVENT_MOUSE_MOTION;
+         motion.motion.windowID = SDL_GetWindowID(shown);
+         motion.motion.x = screen_x - static_cast<float>(left);
+         motion.motion.y = screen_y - static_cast<float>(top);
+         ASSERT_TRUE(SDL_PushEvent(&motion));
+         told_at = frames;
+       }},
+      {[&](LauncherModel*) { return frames >= told_at + 5; },
+       [&](LauncherModel*) {
+         EXPECT_TRUE(focus_on("Settings")) << focus_label();
+         EXPECT_TRUE(GImGui->NavCursorVisible);
+         EXPECT_EQ(sablon::testing::display_command("import -window " + std::to_string(window) + " " +
+                                                    sablon::testing::shell_word("png:" + picture)),
+                   0);
+         ASSERT_NE(focused(), nullptr);
+         EXPECT_GT(ring_pixels(picture, *focused()), 40) << "no focus ring round Settings";
+         // The pointer goes back out of the way of the next window, which opens where this one was.
+         ScreenItem corner;
+         corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
+         point_at(corner);
        }},
   });
 }

@@ -135,15 +135,6 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
     }
     ADD_FAILURE() << "the wheel never reached the window";
   }
-  // Tab until `label` has the focus; true once it has.
-  bool tab_to(std::string_view label) {
-    if (focus_on(label)) return true;
-    if (focused() != nullptr && focused()->id != tabbed_from) {
-      tabbed_from = focused()->id;
-      key("Tab");
-    }
-    return false;
-  }
 
   // Every pick opens the built-in browser, which the test drives (a Windows desktop's own dialog would
   // cover the window and hold the run).
@@ -153,7 +144,6 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
   std::string config_path = folder.file("config.ini");
   std::string short_key = folder.file("short.bin");
   char key_path[512] = "";
-  u32 tabbed_from = 0;
   bool key_present = true;
   int (*key_set)(const char*, char*, int, void*) = refuse_key;  // the host's key check
   TrelkLauncherCPrepareFn prepare = nullptr;                    // the host's import of a WAD
@@ -293,22 +283,44 @@ bool in_body(const ScreenItem& item) {
   return false;
 }
 
+// Whether an item was added in the page's region `name` ("##header_nav", "##footer") or one inside it.
+bool in_overlay(const ScreenItem& item, std::string_view name) {
+  for (const ImGuiWindow* w = ImGui::FindWindowByID(item.window); w != nullptr; w = w->ParentWindow)
+    if (std::string_view(w->Name).find(name) != std::string_view::npos) return true;
+  return false;
+}
+
 // In the smallest window, Tab and Shift+Tab round the whole home page of the Wii host (its game panel with
 // the WAD's import), and the arrows and a pad's d-pad walk it down to its end and back up: each item of the
 // body that takes the focus lies whole in the part of the page that shows by the frame after, that is, as
-// soon as the person can see the frame; the input source's box below the player tabs among them.
+// soon as the person can see the frame; the input source's box below the player tabs among them. Up from the
+// footer and Down from the header go into the body past its part out of sight as well.
 TEST_F(PageViewRun, EachMoveInTheSmallestWindowShowsTheFocusedItem) {
   prepare = wad_the_key_does_not_open;
+  // Where a walk starts: keys pressed, each until the focus is in the page's region named.
+  struct Start {
+    const char* key;
+    const char* region;
+  };
+  enum class Scrolled { kAny, kTop, kDown };  // where the body is scrolled as the walk starts
   struct Walk {
     const char* name;
     std::vector<const char*> keys;           // pressed until the focus comes back to an item, or stays still
     std::vector<SDL_GamepadButton> buttons;  // the same by a pad
+    std::vector<Start> start = {};
+    Scrolled scrolled = Scrolled::kAny;
   };
   const std::vector<Walk> walks = {
       {"Tab", {"Tab"}, {}},
       {"Shift+Tab", {"shift+Tab"}, {}},
       {"Down, then Up", {"Down", "Up"}, {}},
       {"the d-pad down, then up", {}, {SDL_GAMEPAD_BUTTON_DPAD_DOWN, SDL_GAMEPAD_BUTTON_DPAD_UP}},
+      {"Up from the footer, the body at its top", {"Up"}, {}, {{"shift+Tab", "##footer"}}, Scrolled::kTop},
+      {"Down from the header, the body scrolled down",
+       {"Down"},
+       {},
+       {{"Tab", "##footer"}, {"Tab", "##header_nav"}},
+       Scrolled::kDown},
   };
   sablon::testing::VirtualGamepads pads;
   // The rows of the body's items as Tab reaches them (items side by side on one row are reached one after
@@ -342,9 +354,32 @@ TEST_F(PageViewRun, EachMoveInTheSmallestWindowShowsTheFocusedItem) {
       else
         key(walk.keys[leg]);
     };
+    std::size_t started = 0;
     steps({
         {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
+         [&](LauncherModel*) { tabbed_from = 0; }},
+        // The walk's start, each key pressed once the last one moved the focus.
+        {[&](LauncherModel*) {
+           if (focused() == nullptr) return false;
+           for (; started < walk.start.size(); ++started) {
+             if (!in_overlay(*focused(), walk.start[started].region)) break;
+             tabbed_from = 0;
+           }
+           if (started == walk.start.size()) return true;
+           if (focused()->id != tabbed_from) {
+             tabbed_from = focused()->id;
+             key(walk.start[started].key);
+           }
+           return false;
+         },
          [&](LauncherModel*) {
+           ASSERT_NE(body(), nullptr);
+           if (walk.scrolled == Scrolled::kTop) {
+             EXPECT_EQ(body()->Scroll.y, 0.0f) << "the body at its top";
+           }
+           if (walk.scrolled == Scrolled::kDown) {
+             EXPECT_GT(body()->Scroll.y, 0.0f) << "the body scrolled down";
+           }
            if (by_pad) {
              joystick = SDL_OpenJoystick(pads.attach("View test pad"));
              pad.use(joystick);
@@ -394,7 +429,8 @@ TEST_F(PageViewRun, EachMoveInTheSmallestWindowShowsTheFocusedItem) {
            }
          }},
     });
-    if (legs == 1) {
+    // (A walk round the page, by Tab, meets every item.)
+    if (legs == 1 && walk.start.empty()) {
       EXPECT_GE(seen.size(), 8u);
     }
     std::string all;
@@ -408,6 +444,45 @@ TEST_F(PageViewRun, EachMoveInTheSmallestWindowShowsTheFocusedItem) {
         missed +=
             "\"" + row.shown + "\" (item " + std::to_string(row.ids.front()) + ") at " + std::to_string(row.top) + "\n";
     EXPECT_TRUE(missed.empty()) << "rows not reached:\n" << missed;
+  }
+}
+
+// A Down from the header that scrolls the page's body back to its part out of sight waits for that part's
+// items: it belongs to the page and the item it left from. A key pressed with it that moves the focus
+// itself (Tab), or goes back to the home page (Escape, whose item that opened the page takes the focus
+// again), leaves the focus where that key put it.
+TEST_F(PageViewRun, AMoveWaitingForThePageToScrollIsDroppedWhenTheFocusMovesOrThePageGoes) {
+  prepare = wad_the_key_does_not_open;
+  struct Case {
+    const char* key;    // pressed with the Down
+    int view;           // the page it leaves the focus on
+    const char* focus;  // the item
+  };
+  for (const Case& c :
+       {Case{"Tab", kViewController, "Keyboard + Mouse"}, Case{"Escape", kViewDashboard, "Configure"}}) {
+    SCOPED_TRACE(c.key);
+    int sent_at = 0;
+    steps({
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
+         [&](LauncherModel*) { tabbed_from = 0; }},
+        {[&](LauncherModel*) { return tab_to("Configure"); }, [&](LauncherModel*) { key("Return"); }},
+        // Shift+Tab from the page's first item goes round to its last, scrolling the body to its end, and
+        // Tab back to the first, in the header.
+        {[&](LauncherModel* m) { return m->view == kViewController && focus_on("< Back"); },
+         [&](LauncherModel*) { key("shift+Tab"); }},
+        {[&](LauncherModel*) { return focused() != nullptr && in_body(*focused()); },
+         [&](LauncherModel*) { key("Tab"); }},
+        {[&](LauncherModel*) { return focus_on("< Back"); },
+         [&](LauncherModel*) {
+           ASSERT_NE(body(), nullptr);
+           ASSERT_GT(body()->Scroll.y, 0.0f) << "the body scrolled down";
+           // Both keys go down before the window's next frame.
+           key(std::string("keydown Down keydown ") + c.key + " keyup Down keyup " + c.key);
+           sent_at = frames;
+         }},
+        {[&](LauncherModel* m) { return m->view == c.view && frames >= sent_at + 20; },
+         [&](LauncherModel*) { EXPECT_TRUE(focus_on(c.focus)) << focus_label(); }},
+    });
   }
 }
 
