@@ -200,6 +200,11 @@ inline constexpr s64 kCrFieldInWord = INT64_MIN;
 struct PageCrFields {
   u32 bits[8];
   s64 difference[8];
+  // Beside them, a loop's copy of CPUState::fault_base, taken with the loop's other locals wherever control
+  // comes in (page_load_locals): the state's field never changes while a page runs, but the compiler
+  // cannot know it, and would read it again after every way that may have stored to the state and where
+  // such ways meet the loop's own. Read apart at each loop, it is held in a host register there alone.
+  u8* fault_base;
 };
 #if defined(__OPTIMIZE__)
 inline constexpr u64 kPageKeptLocals = ~u64{0};
@@ -293,6 +298,9 @@ template <u64 Locals>
 [[gnu::always_inline]] inline void page_load_locals(CPUState* s, u32* gpr, PageCrFields* crf, u32 cr) {
   page_load_locals<Locals>(s, gpr, std::make_integer_sequence<u32, kLocalCount>());
   page_split_cr<Locals>(cr, crf);
+#if defined(__OPTIMIZE__)
+  crf->fault_base = s->fault_base;
+#endif
 }
 
 // A single-precision result fills both halves of its register. Where a later instruction of the block writes
@@ -384,6 +392,13 @@ struct PageEnv {
   [[gnu::always_inline]] void before_unwinding_store() const {
     page_store_locals<Locals>(s, gprs);
     if (owed_halves != 0) page_pay_halves(s, owed_halves);
+  }
+  // The base of the range through which the page reaches guest memory (see PageCrFields::fault_base).
+  [[gnu::always_inline]] u8* fault_range() const {
+#if defined(__OPTIMIZE__)
+    if constexpr (Locals != 0) return fields->fault_base;
+#endif
+    return s->fault_base;
   }
   [[gnu::always_inline]] u32& gpr(u32 n) const { return ((Locals >> n) & 1) != 0 ? gprs[n] : s->gpr[n]; }
   [[gnu::always_inline]] u32& ctr() const { return ((Locals >> kLocalCtr) & 1) != 0 ? gprs[kLocalCtr] : s->ctr; }

@@ -120,7 +120,8 @@ template <typename E>
 // taken (enter_slow_way).
 //
 // Each site is an `asm goto` statement whose text SABLON_ACCESS_SITE lays out (platform/access_faults.hpp):
-// the access instruction names the fault range's base as operand `base` and the address as `offset`, and a
+// the access instruction names the fault range's base as operand `base` (in a loop, the loop's copy of it, see
+// PageEnv::fault_range) and the address as `offset`, and a
 // fault there resumes at the label `slow`. The statement names no memory: GCC takes a statement that writes
 // a memory operand to write all memory, the processor's state with it, and would load every guest register
 // and the base again after each guest store. Guest accesses keep their order all the same: the sites are
@@ -147,14 +148,14 @@ template <u32 Size, typename E, typename Then>
   if constexpr (Size == 1) {
     asm volatile goto(SABLON_ACCESS_SITE("movzbl (%[base],%[offset]), %[v]")
                       : [v] "=r"(v), [offset] "+r"(offset)
-                      : [base] "r"(e.s->fault_base)
+                      : [base] "r"(e.fault_range())
                       :
                       : slow);
     then(v);
   } else if constexpr (Size == 2) {
     asm volatile goto(SABLON_ACCESS_SITE("movzwl (%[base],%[offset]), %[v]")
                       : [v] "=r"(v), [offset] "+r"(offset)
-                      : [base] "r"(e.s->fault_base)
+                      : [base] "r"(e.fault_range())
                       :
                       : slow);
     then(u32{byte_swap(static_cast<u16>(v))});
@@ -162,7 +163,7 @@ template <u32 Size, typename E, typename Then>
     static_assert(Size == 4);
     asm volatile goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[v]")
                       : [v] "=r"(v), [offset] "+r"(offset)
-                      : [base] "r"(e.s->fault_base)
+                      : [base] "r"(e.fault_range())
                       :
                       : slow);
     then(byte_swap(v));
@@ -191,7 +192,7 @@ template <typename E>
   asm volatile goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[first]") "\n\t" SABLON_ACCESS_SITE(
                         "movl 4(%[base],%[offset]), %[second]")
                     : [first] "=&r"(first), [second] "=r"(second), [offset] "+r"(offset)
-                    : [base] "r"(e.s->fault_base)
+                    : [base] "r"(e.fault_range())
                     :
                     : slow);
   return double_word_of(first, second);
@@ -207,25 +208,25 @@ template <typename E, typename T>
   if constexpr (sizeof(T) == 1) {
     asm volatile goto(SABLON_ACCESS_SITE("movb %b[v], (%[base],%[offset])")
                       : [offset] "+r"(offset)
-                      : [v] "r"(swapped), [base] "r"(e.s->fault_base)
+                      : [v] "r"(swapped), [base] "r"(e.fault_range())
                       :
                       : slow);
   } else if constexpr (sizeof(T) == 2) {
     asm volatile goto(SABLON_ACCESS_SITE("movw %w[v], (%[base],%[offset])")
                       : [offset] "+r"(offset)
-                      : [v] "r"(swapped), [base] "r"(e.s->fault_base)
+                      : [v] "r"(swapped), [base] "r"(e.fault_range())
                       :
                       : slow);
   } else if constexpr (sizeof(T) == 4) {
     asm volatile goto(SABLON_ACCESS_SITE("movl %k[v], (%[base],%[offset])")
                       : [offset] "+r"(offset)
-                      : [v] "r"(swapped), [base] "r"(e.s->fault_base)
+                      : [v] "r"(swapped), [base] "r"(e.fault_range())
                       :
                       : slow);
   } else {
     asm volatile goto(SABLON_ACCESS_SITE("movq %q[v], (%[base],%[offset])")
                       : [offset] "+r"(offset)
-                      : [v] "r"(swapped), [base] "r"(e.s->fault_base)
+                      : [v] "r"(swapped), [base] "r"(e.fault_range())
                       :
                       : slow);
   }
@@ -264,13 +265,13 @@ slow:
 #define SABLON_DISPLACED_LOAD(text, out)                                                                            \
   asm volatile goto(SABLON_ACCESS_SITE(text)                                                                        \
                     : [v] "=r"(out)                                                                                 \
-                    : [offset] "r"(offset), [base] "r"(e.s->fault_base), [d] "i"(host_displacement(a.displacement)) \
+                    : [offset] "r"(offset), [base] "r"(e.fault_range()), [d] "i"(host_displacement(a.displacement)) \
                     :                                                                                               \
                     : slow)
 #define SABLON_DISPLACED_STORE(text)                                                       \
   asm volatile goto(SABLON_ACCESS_SITE(text)                                               \
                     :                                                                      \
-                    : [v] "r"(swapped), [offset] "r"(offset), [base] "r"(e.s->fault_base), \
+                    : [v] "r"(swapped), [offset] "r"(offset), [base] "r"(e.fault_range()), \
                       [d] "i"(host_displacement(a.displacement))                           \
                     :                                                                      \
                     : slow)
@@ -305,7 +306,7 @@ template <typename E>
   asm volatile goto(SABLON_ACCESS_SITE("movl %c[d](%[base],%[offset]), %[first]") "\n\t" SABLON_ACCESS_SITE(
                         "movl %c[d4](%[base],%[offset]), %[second]")
                     : [first] "=&r"(first), [second] "=r"(second)
-                    : [offset] "r"(offset), [base] "r"(e.s->fault_base), [d] "i"(host_displacement(a.displacement)),
+                    : [offset] "r"(offset), [base] "r"(e.fault_range()), [d] "i"(host_displacement(a.displacement)),
                       [d4] "i"(host_displacement(a.displacement + 4))
                     :
                     : slow);

@@ -291,7 +291,7 @@ template <typename E>
       const u64 offset = a.base;
       asm volatile goto(SABLON_ACCESS_SITE("movq %c[d](%[base],%[offset]), %[v]")
                         : [v] "=r"(v)
-                        : [offset] "r"(offset), [base] "r"(e.s->fault_base), [d] "i"(host_displacement(a.displacement))
+                        : [offset] "r"(offset), [base] "r"(e.fault_range()), [d] "i"(host_displacement(a.displacement))
                         :
                         : slow);
       return byte_swap(v);
