@@ -40,7 +40,14 @@ void note_item(ImGuiContext* ctx, ImGuiID id, const ImRect& bb, const ImGuiLastI
                               ctx->CurrentFocusScopeId,
                               window != nullptr ? static_cast<int>(window->DC.NavLayerCurrent) : 0,
                               data != nullptr ? data->ItemFlags : 0,
-                              in_table});
+                              in_table,
+                              0u});
+}
+
+void note_label(const ImGuiContext* ctx, ImGuiID id, const char* label) {
+  if (!s_items.noting || ctx != s_items.context || ctx->FrameCount != s_items.frame || label == nullptr) return;
+  if (!s_items.building.empty() && s_items.building.back().id == id)
+    s_items.building.back().label_key = ImHashStr(label);
 }
 
 }  // namespace
@@ -79,6 +86,7 @@ void ImGuiTestEngineHook_ItemAdd(ImGuiContext* ctx, ImGuiID id, const ImRect& bb
 }
 
 void ImGuiTestEngineHook_ItemInfo(ImGuiContext* ctx, ImGuiID id, const char* label, ImGuiItemStatusFlags flags) {
+  note_label(ctx, id, label);
   auto* recorder = static_cast<LauncherItemRecorder*>(ctx->TestEngine);
   if (recorder == nullptr || recorder->item_info == nullptr) return;
   recorder->item_info(recorder->user, id, label, flags);

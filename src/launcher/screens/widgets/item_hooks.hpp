@@ -23,6 +23,10 @@ struct LauncherFrameItem {
   int layer;
   int item_flags;
   bool in_table;
+  // A hash of the label the item was drawn with; 0 for an item that gave none (one clipped away draws no
+  // label). The same widget drawn in another region, as a page lays itself out anew for another window
+  // size, has another id but the same label.
+  u32 label_key;
 };
 // The items the context's last completed frame added, in order; empty until a frame has added some.
 const std::vector<LauncherFrameItem>& launcher_frame_items(const ImGuiContext* context);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "launcher/model/model.hpp"
+#include "launcher/screens/widgets/item_hooks.hpp"
 #include "launcher/screens/widgets/reading_order.hpp"
 
 namespace {
@@ -44,6 +45,7 @@ int s_revealing_frames = 0;
 constexpr int kRevealFrames = 8;
 bool s_page_opened_now = false;  // the page opened (or came back after a job's window) this frame
 ImGuiID s_live_focus = 0;        // the focused item as the page last drew it; 0 while the focus is elsewhere
+u32 s_live_label = 0;            // and the hash of its label
 // The page's current visit: its frames, whether the person did anything on it, and the state one part of
 // it watches.
 int s_visit_frames = 0;
@@ -280,6 +282,13 @@ bool hold_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
   return false;
 }
 
+// The label hash of this frame's item `id`, or 0.
+u32 focused_label_key(ImGuiID id) {
+  for (const LauncherFrameItem& item : launcher_frame_items_so_far(GImGui))
+    if (item.id == id && !item.window) return item.label_key;
+  return 0;
+}
+
 }  // namespace
 
 void page_keys_frame_begins() {
@@ -475,13 +484,16 @@ void page_keys_end_frame(LauncherModel* m) {
   const ImGuiContext& g = *GImGui;
   if (!checking_kept && !s_give_focus_back && !s_page_opened_now && page != nullptr && top_popup() == nullptr &&
       g.NavId != 0 && g.NavId == s_live_focus && !g.NavIdIsAlive && g.NavWindow != nullptr &&
-      g.NavWindow->RootWindow == page && !g.NavInitRequest && g.NavInitResult.ID == 0 && g.ActiveId == 0)
+      g.NavWindow->RootWindow == page && !g.NavInitRequest && g.NavInitResult.ID == 0 && g.ActiveId == 0 &&
+      !reading_order_focus_redrawn(g.NavId, s_live_label))
     reading_order_focus_nearest(g.NavId);
   // (An entry of a list or dialog that closed is no item of the page: the focus goes back as they give it.)
-  if (g.NavWindow == nullptr || g.NavWindow->RootWindow != page || top_popup() != nullptr)
+  if (g.NavWindow == nullptr || g.NavWindow->RootWindow != page || top_popup() != nullptr) {
     s_live_focus = 0;
-  else if (g.NavIdIsAlive)
+  } else if (g.NavIdIsAlive) {
     s_live_focus = g.NavId;
+    s_live_label = focused_label_key(g.NavId);
+  }
   if (s_give_focus_back) {
     s_give_focus_back = false;
     ImGuiWindow* kept = ImGui::FindWindowByID(s_page_nav_window);
@@ -620,6 +632,7 @@ void page_keys_reset(bool ring_always) {
   s_revealing_frames = 0;
   s_page_opened_now = false;
   s_live_focus = 0;
+  s_live_label = 0;
   s_visit_frames = 0;
   s_visit_touched = false;
   s_visit_state.clear();

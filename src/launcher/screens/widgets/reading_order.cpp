@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <cstddef>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -197,6 +198,40 @@ void read_body_whole(const Items& items, std::size_t at, bool down, std::vector<
   }
 }
 
+// Whether the frame's `item`, not the focused item `gone`, can take the focus in its place: a usable item
+// (no region) on the focus's layer, in a region still there.
+bool takes_focus_instead(const LauncherFrameItem& item, ImGuiID gone) {
+  constexpr int kUnreachable = static_cast<int>(ImGuiItemFlags_NoNav) | static_cast<int>(ImGuiItemFlags_Disabled);
+  return item.id != 0 && item.id != gone && !item.window && (item.item_flags & kUnreachable) == 0 &&
+         item.layer == static_cast<int>(GImGui->NavLayer) && ImGui::FindWindowByID(item.parent) != nullptr;
+}
+
+// The index of the item `score` gives the lowest score, among those it scores; kNone when it scores none.
+template <typename Score>
+std::size_t lowest_scored(const Items& items, Score score) {
+  std::size_t best = kNone;
+  float best_score = 0.0f;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::optional<float> now = score(items[i]);
+    if (now && (best == kNone || *now < best_score)) {
+      best = i;
+      best_score = *now;
+    }
+  }
+  return best;
+}
+
+// Puts the focus on `to` in place of an item that went, its ring shown or hidden as the person's was.
+void focus_keeping_ring(const LauncherFrameItem& to) {
+  ImGuiContext& g = *GImGui;
+  const bool shown = g.NavCursorVisible;
+  const bool keyed = g.NavHighlightItemUnderNav;
+  focus(to);
+  g.NavJustMovedToId = 0;
+  ImGui::SetNavCursorVisible(shown);
+  g.NavHighlightItemUnderNav = keyed;
+}
+
 }  // namespace
 
 bool reading_order_applies(const ImGuiWindow* page) {
@@ -254,37 +289,34 @@ bool reading_order_focus_nearest(ImGuiID gone) {
   if (focus_out_of_sight(window, from)) return false;
   const ImGuiID nav_root = window->RootWindowForNav != nullptr ? window->RootWindowForNav->ID : window->ID;
   const Items& now = launcher_frame_items_so_far(&g);
-  constexpr int kUnreachable = static_cast<int>(ImGuiItemFlags_NoNav) | static_cast<int>(ImGuiItemFlags_Disabled);
-  std::size_t best = kNone;
-  float best_score = 0.0f;
-  for (std::size_t i = 0; i < now.size(); ++i) {
-    const LauncherFrameItem& item = now[i];
-    if (item.id == 0 || item.id == gone || item.window || (item.item_flags & kUnreachable) != 0 ||
-        item.nav_root != nav_root || item.layer != static_cast<int>(g.NavLayer) ||
-        ImGui::FindWindowByID(item.parent) == nullptr)
-      continue;
+  const std::size_t best = lowest_scored(now, [&](const LauncherFrameItem& item) -> std::optional<float> {
+    if (!takes_focus_instead(item, gone) || item.nav_root != nav_root) return std::nullopt;
     const ImRect r = rect_of(item);
     const bool same_row = r.Min.y < from.Max.y && r.Max.y > from.Min.y;
     // On the row, items before it come first, then those after; off it, the distance between centres.
-    float score = 0.0f;
-    if (same_row && r.Max.x <= from.GetCenter().x)
-      score = from.Min.x - r.Max.x;
-    else if (same_row)
-      score = 1.0e6f + (r.Min.x - from.Max.x);
-    else
-      score = 2.0e6f + ImLengthSqr(ImVec2(r.GetCenter().x - from.GetCenter().x, r.GetCenter().y - from.GetCenter().y));
-    if (best == kNone || score < best_score) {
-      best = i;
-      best_score = score;
-    }
-  }
+    if (same_row && r.Max.x <= from.GetCenter().x) return from.Min.x - r.Max.x;
+    if (same_row) return 1.0e6f + (r.Min.x - from.Max.x);
+    return 2.0e6f + ImLengthSqr(ImVec2(r.GetCenter().x - from.GetCenter().x, r.GetCenter().y - from.GetCenter().y));
+  });
   if (best == kNone) return false;
-  const bool shown = g.NavCursorVisible;
-  const bool keyed = g.NavHighlightItemUnderNav;
-  focus(now[best]);
-  g.NavJustMovedToId = 0;
-  ImGui::SetNavCursorVisible(shown);
-  g.NavHighlightItemUnderNav = keyed;
+  focus_keeping_ring(now[best]);
+  return true;
+}
+
+bool reading_order_focus_redrawn(ImGuiID gone, ImGuiID label_key) {
+  ImGuiContext& g = *GImGui;
+  ImGuiWindow* window = g.NavWindow;
+  if (gone == 0 || label_key == 0 || window == nullptr || g.NavId != gone) return false;
+  const ImRect from = ImGui::WindowRectRelToAbs(window, window->NavRectRel[g.NavLayer]);
+  const ImGuiID page = window->RootWindow != nullptr ? window->RootWindow->ID : window->ID;
+  const Items& now = launcher_frame_items_so_far(&g);
+  const std::size_t best = lowest_scored(now, [&](const LauncherFrameItem& item) -> std::optional<float> {
+    if (!takes_focus_instead(item, gone) || item.label_key != label_key || item.root != page) return std::nullopt;
+    const ImVec2 c = rect_of(item).GetCenter();
+    return ImLengthSqr(ImVec2(c.x - from.GetCenter().x, c.y - from.GetCenter().y));
+  });
+  if (best == kNone) return false;
+  focus_keeping_ring(now[best]);
   return true;
 }
 

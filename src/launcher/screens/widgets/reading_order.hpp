@@ -43,6 +43,12 @@ bool reading_order_focus_item(ImGuiID id);
 // when the item may only be out of sight (its region drew nothing this frame, as one scrolled out of view,
 // or its place lies outside what its region shows): the focus then stays on it.
 bool reading_order_focus_nearest(ImGuiID gone);
+// At the end of a frame, when the focused item `gone`, drawn with the label `label_key` on the frame before,
+// was not drawn in it: puts the focus on this frame's item of the page with that label, as the page drew it
+// again in another region (its layout changed with the window's size), keeping the ring shown or hidden as
+// it was, and scrolls it into sight. Where several have it, the one nearest to where the focus was. False
+// when there is none.
+bool reading_order_focus_redrawn(ImGuiID gone, ImGuiID label_key);
 // At the end of a frame in which the focus moved by keys or a pad: when its item does not lie whole in what
 // its region shows, the region and those round it are scrolled to it again. (A region of the page that lay
 // out of sight drew nothing and kept an old height; the page's scroll asked for with the move stops short of

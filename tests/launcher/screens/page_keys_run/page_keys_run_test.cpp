@@ -795,6 +795,95 @@ TEST_F(PageKeysRun, TheRingStaysWhenTheWindowMovesOrResizesUnderTheRestingPointe
   });
 }
 
+// The window resized by the person while keys had put the focus on an item, the item's region cut off or
+// scrolled out of sight by the new layout: after each resize the focus is still on that item, drawn in
+// view with its ring, and Tab and Shift+Tab go on from it.
+TEST_F(PageKeysRun, AfterAResizeTheFocusedItemIsInViewWithItsRingAndTabGoesOnFromIt) {
+  prepare = refuse_wad;
+  struct Case {
+    const char* item;
+    ImVec2 start;
+    std::vector<ImVec2> sizes;  // the sizes the window is given in turn
+  };
+  for (const Case& c : {Case{"Import game WAD", {900, 700}, {{640, 600}}},
+                        Case{"Import game WAD", {1100, 880}, {{640, 600}, {1100, 880}}},
+                        Case{"Settings", {1100, 880}, {{640, 600}, {1250, 1000}, {1100, 880}}}}) {
+    SCOPED_TRACE(std::string(c.item) + " from " + std::to_string(static_cast<int>(c.start.x)));
+    const std::string picture = folder.file("resized.png");
+    std::size_t next = 0;
+    int settled_at = 0;
+    u32 first = 0, after = 0;
+    bool left = false;
+    // Asks the window for a size until it has it, then counts frames from then.
+    const auto sized = [&](ImVec2 want) {
+      return [&, want](LauncherModel*) {
+        const ImVec2 shown = ImGui::GetMainViewport()->Size;
+        if (shown.x != want.x || shown.y != want.y) {
+          settled_at = 0;
+          if (frames % 30 == 1)
+            (void)sablon::testing::display_command("xdotool windowsize " + std::to_string(window) + " " +
+                                                   std::to_string(static_cast<int>(want.x)) + " " +
+                                                   std::to_string(static_cast<int>(want.y)));
+          return false;
+        }
+        if (settled_at == 0) settled_at = frames;
+        return frames >= settled_at + 20;
+      };
+    };
+    std::vector<Step> list = {
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+         [&](LauncherModel*) {
+           tabbed_from = 0;
+           ScreenItem corner;
+           corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
+           point_at(corner);
+         }},
+        // Tab, from the first press on, to the item: the ring shows on it.
+        {sized(c.start),
+         [&](LauncherModel*) {
+           first = tabbed_from = focused()->id;
+           key("Tab");
+         }},
+        {[&](LauncherModel*) {
+           left = left || (focused() != nullptr && focused()->id != first);
+           return left && tab_to(c.item);
+         },
+         [](LauncherModel*) {}},
+    };
+    for (const ImVec2& size : c.sizes) {
+      list.push_back({sized(size), [&, size](LauncherModel*) {
+                        const std::string at =
+                            std::to_string(static_cast<int>(size.x)) + " x " + std::to_string(static_cast<int>(size.y));
+                        const ScreenItem* now = focused();
+                        ASSERT_NE(now, nullptr) << "at " << at << " the focused item is not drawn";
+                        // (The page laid out anew draws the item in another region, under another id.)
+                        EXPECT_TRUE(now->named(c.item)) << "at " << at << " the focus is on " << now->label;
+                        EXPECT_TRUE(GImGui->NavCursorVisible) << "at " << at;
+                        EXPECT_GE(now->y0, 0.0f) << "at " << at;
+                        EXPECT_LE(now->y1, size.y) << "at " << at << " the item is below the window's foot";
+                        EXPECT_EQ(sablon::testing::display_command("import -window " + std::to_string(window) + " " +
+                                                                   sablon::testing::shell_word("png:" + picture)),
+                                  0);
+                        EXPECT_GT(ring_pixels(picture, *now), 40) << "at " << at << " no ring round " << now->label;
+                        ++next;
+                      }});
+    }
+    list.push_back({[&](LauncherModel*) { return next == c.sizes.size(); },
+                    [&](LauncherModel*) {
+                      first = focused()->id;
+                      key("Tab");
+                    }});
+    list.push_back({[&](LauncherModel*) { return focused() != nullptr && focused()->id != first; },
+                    [&](LauncherModel*) {
+                      after = focused()->id;
+                      key("shift+Tab");
+                    }});
+    list.push_back({[&](LauncherModel*) { return focused() != nullptr && focused()->id != after; },
+                    [&](LauncherModel*) { EXPECT_TRUE(focus_on(c.item)) << "Shift+Tab went to " << focus_label(); }});
+    steps(std::move(list));
+  }
+}
+
 // The share of light pixels (text, headings, pictures' light parts) in a rectangle of a capture.
 double light_share(const std::string& picture, const ImRect& r) {
   const std::string crop = std::to_string(static_cast<int>(r.GetWidth())) + "x" +
