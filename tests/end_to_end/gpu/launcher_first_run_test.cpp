@@ -19,6 +19,10 @@ TEST(LauncherStart, AFirstRunByHandImportsTheWadOnceTheKeyIsChosenAndPlaysIt) {
   const fs::path short_key = root.path() / "short.bin";
   sablon::testing::write_text(short_key, std::string(15, '\x5a'));
   const fs::path dump = root.path() / "mem1.bin";
+  // The package can build its game again here, as a package built on this computer can: Settings then
+  // offers the optimisation in its own section under the key's.
+  sablon::testing::write_text(package.folder / "rebuild.cfg",
+                              "translate=/bin/true\nprogram=" + guest_dol("demo") + "\ncompiler=/bin/true\n");
   // Only the clicks drive the window.
   const HandRun hand = run_hand(package, "first-run", {"--launcher", "--cycles", "729000000", dump.string()});
   const std::string& log = hand.log;
@@ -38,9 +42,9 @@ TEST(LauncherStart, AFirstRunByHandImportsTheWadOnceTheKeyIsChosenAndPlaysIt) {
           " holds 15 bytes, neither a 16-byte key nor 32 hexadecimal digits.\"",
       "import started: yes, \"File rejected\" no",
       // The key's row names the file chosen, not the copy the user folder keeps, and tells of the import the
-      // key began.
+      // key began; at the window's first size the page still fits it without a scroll bar.
       "imported: error \"\", \"Ready\" yes, \"wii-common-key.bin\" no, \"key.txt\" yes, told \"demo.wad was "
-      "imported with this key.\", PLAY enabled yes",
+      "imported with this key.\", PLAY enabled yes, the page scrolls at 1100x880 no",
       "cleared: \"File rejected\" no, \"Not selected\" yes, kept key no, PLAY enabled no",
       "key again: job no, kept key yes",
   };
