@@ -368,6 +368,45 @@ TEST(LauncherStart, APadRebindsARowWithAnyButtonAndStaysOnIt) {
   EXPECT_GT(grid_warn_pixels(shots / "shared.png"), 20) << "x is bound to the 1 row and the B row";
 }
 
+// A row listening for the pad is left by the pad alone: giving the row's own input keeps it and ends the
+// listening, a stick's push as a button's press, and the page says which input in words a person reads.
+TEST(LauncherStart, APadLeavesAListeningRowByGivingItsOwnInputWhichThePageNamesInWords) {
+  TemporaryFolder root{"launcher-pad-keep"};
+  const LauncherPackage package{root.path()};
+  package.install();
+  const fs::path pad = root.path() / "pad", shots = root.path() / "shots";
+  fs::create_directories(shots);
+  struct Row {
+    const char* moves;  // from the row before (from the input source for the first)
+    const char* says;
+    const char* input;
+    const char* kept;  // the row's focused button once the input is taken
+  };
+  const Row rows[] = {
+      {"say down; say down; ", "On the controller, press the d-pad up (dpup) to keep it.", "up", "dpup###Up##bind0_0"},
+      {"say down; say down; say down; ", "On the controller, press b to keep it.", "b", "b###B##bind9_0"},
+      {"say down; ", "On the controller, push the right stick down (righty+) to keep it.", "righty+",
+       "righty+###Pointer down##bind12_0"},
+  };
+  // Configure, then the pad as the input source (the list's third entry).
+  std::string lines = "say up; say a; say down; say a; say down; say down; say a; ";
+  for (const Row& row : rows)
+    lines += std::string(row.moves) + "say a; say 'shows " + row.says + "'; say " + row.input + "; say focus; ";
+  lines += "say close";
+  const HandRun hand = hand_run(
+      package, "pad-pipe",
+      run_script(pipe_script(lines), package.hand().string(), {"--launcher"}, pipe_options(package, pad, shots)));
+  ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
+  std::vector<std::string> seen, expected;
+  for (const std::string& note : hand.notes)
+    if (note.starts_with("shows ") || note.starts_with("focus -> ")) seen.push_back(note);
+  for (const Row& row : rows) {
+    expected.push_back(std::string("shows ") + row.says + " -> yes");
+    expected.push_back(std::string("focus -> ") + row.kept + ", ring yes");
+  }
+  EXPECT_EQ(seen, expected) << hand.log;
+}
+
 // The focus ring's colour in the page's body (between the header's rule and the footer's), in a shot of the
 // 640 x 600 window.
 int body_ring_pixels(const fs::path& shot) { return colour_pixels(shot, "100%x390+0+110", "#38E1E6", "6%"); }
