@@ -35,7 +35,7 @@ std::string g_source_boxart_path;
 float g_game_visible_h = 720;
 bool g_game_fill_h = false;
 LauncherTexture g_verdict_ok{}, g_verdict_warn{}, g_verdict_bad{}, g_verdict_none{};
-bool g_disc_note_reveal = false;
+bool g_disc_note_reveal = false, g_disc_note_whole = false;
 float g_disc_note_top = 0, g_disc_note_bottom = 0;
 int g_page_visit = 0;
 LauncherTexture g_memcard{};
