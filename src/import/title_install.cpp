@@ -309,17 +309,26 @@ class ContentsProgress {
   std::string status_;
 };
 
+constexpr const char* kChooseThisGame = "Choose this game's WAD.";
+
+// A WAD refused for what is in the file, or for how it reads, with what the person can do about it.
+Refusal file_refusal(const std::string& name, const std::string& reason) {
+  const std::string_view action = wad_refusal_action(reason);
+  if (action.empty()) return {fmt::format("The game WAD {} {}.", name, reason)};
+  return {fmt::format("The game WAD {} {}. {}", name, reason, action)};
+}
+
 CheckedWad open_wad(const GameImport& request, const AesKey& common_key, const ImportProgress& progress) {
   const std::string name = request.wad.string();
   std::string reason;
   auto file = open_wad_file(request.wad, kLargestWad, reason);
-  if (!file) throw Refusal{fmt::format("The game WAD {} {}.", name, reason)};
+  if (!file) throw file_refusal(name, reason);
   if (file->wad.title_id != request.title_id)
-    throw Refusal{fmt::format("The game WAD {} holds title {}, not this game's {}.", name,
-                              title_text(file->wad.title_id), title_text(request.title_id))};
+    throw Refusal{fmt::format("The game WAD {} holds title {}, not this game's {}. {}", name,
+                              title_text(file->wad.title_id), title_text(request.title_id), kChooseThisGame)};
   if (file->wad.group_id != request.gid)
-    throw Refusal{fmt::format("The game WAD {} has the group id {:04x}, not this game's {:04x}.", name,
-                              file->wad.group_id, request.gid)};
+    throw Refusal{fmt::format("The game WAD {} has the group id {:04x}, not this game's {:04x}. {}", name,
+                              file->wad.group_id, request.gid, kChooseThisGame)};
   const AesKey key = title_key(file->wad, common_key);
   CheckedWad out{std::move(*file), key};
   const Wad& wad = out.file.wad;
@@ -340,12 +349,13 @@ CheckedWad open_wad(const GameImport& request, const AesKey& common_key, const I
     throw digest_refusal(name, tally, boot_is_program,
                          [&] { return key_opens_installed_title(request.user_folder, common_key) == true; });
   }
-  if (!digest) throw Refusal{fmt::format("The game WAD {} {}.", name, reason)};
+  if (!digest) throw file_refusal(name, reason);
   out.wad_sha256 = *digest;
   // The program a run boots passes the loader's checks now, not only once it is installed.
   if (!machine::parse_dol(boot, machine::kWiiDolMemory, reason))
-    throw Refusal{fmt::format("The game WAD {} holds a boot content {:08x} that is no program the console runs: it {}.",
-                              name, wad.boot_content().id, reason)};
+    throw Refusal{
+        fmt::format("The game WAD {} holds a boot content {:08x} that is no program the console runs: it {}. {}", name,
+                    wad.boot_content().id, reason, kWadCopyAgain)};
   out.boot_sha256 = torvane::runner::sha256(boot);
   return out;
 }

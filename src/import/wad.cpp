@@ -41,6 +41,18 @@ std::string title_text(u64 title_id) {
   return fmt::format("{:08x}-{:08x}", static_cast<u32>(title_id >> 32), static_cast<u32>(title_id));
 }
 
+std::string_view wad_refusal_action(std::string_view reason) {
+  // A read that failed in the system says so in its own words; a file that shrank was still being copied.
+  if (reason.starts_with("cannot be read: it became shorter"))
+    return "Wait until the WAD is copied whole, then import it again.";
+  if (reason.starts_with("cannot be read")) return {};
+  if (reason.starts_with("is truncated") || reason.starts_with("is too short"))
+    return "The copy is incomplete: copy or download the WAD again.";
+  if (reason.starts_with("is not a WAD package")) return "Choose this game's .wad file.";
+  if (reason.starts_with("has a ticket that limits")) return "Choose a WAD of the whole game, without limits.";
+  return kWadCopyAgain;
+}
+
 std::optional<Wad> read_wad(std::span<const u8> file, std::string& reason) {
   return read_wad_head(file, file.size(), reason);
 }

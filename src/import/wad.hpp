@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/types.hpp"
@@ -62,6 +63,11 @@ struct Wad {
 std::optional<Wad> read_wad(std::span<const u8> file, std::string& reason);
 // The same from the first bytes of a WAD of `file_size` bytes, enough of them to hold its ticket and TMD.
 std::optional<Wad> read_wad_head(std::span<const u8> head, u64 file_size, std::string& reason);
+// What a person can do about a WAD refused with `reason` (a refusal of read_wad_head or of reading the
+// file through), as a sentence of its own; empty where nothing in the file is to blame.
+std::string_view wad_refusal_action(std::string_view reason);
+// The action for a WAD damaged, or no game of this console.
+inline constexpr std::string_view kWadCopyAgain = "Copy or download the WAD again, or choose this game's WAD.";
 
 // The title key of the WAD's ticket, decrypted under the common key.
 AesKey title_key(const Wad& wad, const AesKey& common_key);

@@ -181,29 +181,42 @@ TEST_F(Import, RefusedWadsLeaveTheProfileAsItWas) {
     store_be32(&bytes[ticket_at + kTicketLimits + 8], 1);  // the second limit: a count of plays
     sablon::ios::testing::write_file(limited, bytes);
   }
+  // Each refusal about the file ends with what to do about it; a file the system cannot read, or one whose
+  // sentence already says it, has no more.
+  constexpr std::string_view kCopy = "Copy or download the WAD again, or choose this game's WAD.";
+  constexpr std::string_view kChoose = "Choose this game's WAD.";
   struct Case {
     std::filesystem::path wad;
     std::string reason;
+    std::string_view action;
   };
   const Case cases[] = {
       {wad_file(game_title(2), "wrong-key.wad", random_key()),
        "does not open with the common key that opens the installed game: the WAD is damaged, or it belongs to "
-       "another key."},
-      {truncated, "is truncated"},
-      {wad_file(other, "other.wad"), "holds title 00010001-48414241, not this game's 00010001-5342414e"},
-      {wad_file(other_group, "group.wad"), "has the group id 4142, not this game's 3031"},
-      {flipped, "is damaged: copy it again from where it came."},
-      {folder_.path() / "missing.wad", "cannot be read"},
-      {wad_file(crowded, "crowded.wad"), "has a TMD that lists 4097 contents, more than the 4096 a title may have"},
-      {wad_file(empty_boot, "empty-boot.wad"), "has an empty boot content 00000001"},
+       "another key.",
+       ""},
+      {truncated, "is truncated", "The copy is incomplete: copy or download the WAD again."},
+      {wad_file(other, "other.wad"), "holds title 00010001-48414241, not this game's 00010001-5342414e", kChoose},
+      {wad_file(other_group, "group.wad"), "has the group id 4142, not this game's 3031", kChoose},
+      {flipped, "is damaged: copy it again from where it came.", ""},
+      {folder_.path() / "missing.wad", "cannot be read", ""},
+      {wad_file(crowded, "crowded.wad"), "has a TMD that lists 4097 contents, more than the 4096 a title may have",
+       kCopy},
+      {wad_file(empty_boot, "empty-boot.wad"), "has an empty boot content 00000001", kCopy},
       {wad_file(tiny_boot, "tiny-boot.wad"),
-       "holds a boot content 00000001 that is no program the console runs: it is truncated: 1 bytes"},
-      {limited, "has a ticket that limits how the title may be played"},
+       "holds a boot content 00000001 that is no program the console runs: it is truncated: 1 bytes", kCopy},
+      {limited, "has a ticket that limits how the title may be played",
+       "Choose a WAD of the whole game, without limits."},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(import(c.wad, sentence)) << c.wad;
     EXPECT_NE(sentence.find(c.wad.string()), std::string::npos) << sentence;
     EXPECT_NE(sentence.find(c.reason), std::string::npos) << sentence;
+    if (c.action.empty()) {
+      EXPECT_TRUE(sentence.ends_with(".") && sentence.find(". ") == std::string::npos) << sentence;
+    } else {
+      EXPECT_TRUE(sentence.ends_with(std::string(". ") + std::string(c.action))) << sentence;
+    }
     EXPECT_EQ(tree_of(user()), before) << c.wad;
   }
 }

@@ -19,6 +19,10 @@ TEST(LauncherStart, AFirstRunByHandImportsTheWadOnceTheKeyIsChosenAndPlaysIt) {
   const fs::path short_key = root.path() / "short.bin";
   sablon::testing::write_text(short_key, std::string(15, '\x5a'));
   const fs::path dump = root.path() / "mem1.bin";
+  // The package can build its game again here, as a package built on this computer can: Settings then
+  // offers the optimisation in its own section under the key's.
+  sablon::testing::write_text(package.folder / "rebuild.cfg",
+                              "translate=/bin/true\nprogram=" + guest_dol("demo") + "\ncompiler=/bin/true\n");
   // Only the clicks drive the window.
   const HandRun hand = run_hand(package, "first-run", {"--launcher", "--cycles", "729000000", dump.string()});
   const std::string& log = hand.log;
@@ -38,9 +42,9 @@ TEST(LauncherStart, AFirstRunByHandImportsTheWadOnceTheKeyIsChosenAndPlaysIt) {
           " holds 15 bytes, neither a 16-byte key nor 32 hexadecimal digits.\"",
       "import started: yes, \"File rejected\" no",
       // The key's row names the file chosen, not the copy the user folder keeps, and tells of the import the
-      // key began.
+      // key began; at the window's first size the page still fits it without a scroll bar.
       "imported: error \"\", \"Ready\" yes, \"wii-common-key.bin\" no, \"key.txt\" yes, told \"demo.wad was "
-      "imported with this key.\", PLAY enabled yes",
+      "imported with this key.\", PLAY enabled yes, the page scrolls at 1100x880 no",
       "cleared: \"File rejected\" no, \"Not selected\" yes, kept key no, PLAY enabled no",
       "key again: job no, kept key yes",
   };
@@ -362,6 +366,45 @@ TEST(LauncherStart, APadRebindsARowWithAnyButtonAndStaysOnIt) {
   EXPECT_EQ(std::count(hand.notes.begin(), hand.notes.end(), "fits -> [ press a button... ] yes"), 6) << hand.log;
   EXPECT_EQ(grid_warn_pixels(shots / "unique.png"), 0);
   EXPECT_GT(grid_warn_pixels(shots / "shared.png"), 20) << "x is bound to the 1 row and the B row";
+}
+
+// A row listening for the pad is left by the pad alone: giving the row's own input keeps it and ends the
+// listening, a stick's push as a button's press, and the page says which input in words a person reads.
+TEST(LauncherStart, APadLeavesAListeningRowByGivingItsOwnInputWhichThePageNamesInWords) {
+  TemporaryFolder root{"launcher-pad-keep"};
+  const LauncherPackage package{root.path()};
+  package.install();
+  const fs::path pad = root.path() / "pad", shots = root.path() / "shots";
+  fs::create_directories(shots);
+  struct Row {
+    const char* moves;  // from the row before (from the input source for the first)
+    const char* says;
+    const char* input;
+    const char* kept;  // the row's focused button once the input is taken
+  };
+  const Row rows[] = {
+      {"say down; say down; ", "On the controller, press the d-pad up (dpup) to keep it.", "up", "dpup###Up##bind0_0"},
+      {"say down; say down; say down; ", "On the controller, press b to keep it.", "b", "b###B##bind9_0"},
+      {"say down; ", "On the controller, push the right stick down (righty+) to keep it.", "righty+",
+       "righty+###Pointer down##bind12_0"},
+  };
+  // Configure, then the pad as the input source (the list's third entry).
+  std::string lines = "say up; say a; say down; say a; say down; say down; say a; ";
+  for (const Row& row : rows)
+    lines += std::string(row.moves) + "say a; say 'shows " + row.says + "'; say " + row.input + "; say focus; ";
+  lines += "say close";
+  const HandRun hand = hand_run(
+      package, "pad-pipe",
+      run_script(pipe_script(lines), package.hand().string(), {"--launcher"}, pipe_options(package, pad, shots)));
+  ASSERT_EQ(hand.run.status, 0) << hand.run.err << hand.log;
+  std::vector<std::string> seen, expected;
+  for (const std::string& note : hand.notes)
+    if (note.starts_with("shows ") || note.starts_with("focus -> ")) seen.push_back(note);
+  for (const Row& row : rows) {
+    expected.push_back(std::string("shows ") + row.says + " -> yes");
+    expected.push_back(std::string("focus -> ") + row.kept + ", ring yes");
+  }
+  EXPECT_EQ(seen, expected) << hand.log;
 }
 
 // The focus ring's colour in the page's body (between the header's rule and the footer's), in a shot of the

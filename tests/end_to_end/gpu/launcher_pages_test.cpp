@@ -126,8 +126,8 @@ TEST(LauncherPages, AWindowClosedDuringAnImportSaysItWaitsThenClosesWithTheWadIn
   const HandRun hand = hand_run(package, "close-wait", *run);
   keep(shots, "close-wait-");
   const std::vector<std::string> expected{
-      "importing: the close's sign no",
-      "close taken: window open yes, the close's sign yes",
+      "importing: asks not to close yes, the close's sign no",
+      "close taken: window open yes, asks not to close no, the close's sign yes",
   };
   EXPECT_EQ(hand.notes, expected) << hand.run.err << hand.log;
   // The import went on to its end: the title is installed, and nothing was played.

@@ -89,18 +89,21 @@ TEST(LauncherStart, TheGamePanelShowsWhyAWadIsRefusedAndTheProfileStaysAsItWas) 
   auto bytes = read_dump(package.wad);
   bytes[bytes.size() - 100] ^= 1;
   sablon::testing::write_text(flipped, std::string(bytes.begin(), bytes.end()));
+  // Each ends with what a person can do: in its own sentence, or in the action's sentence after it.
   struct Case {
     fs::path wad;
     std::string reason;
+    std::string action;
   };
   const Case cases[] = {
       // The kept key opens the installed game, so the WAD is not asked to have another one.
       {other_key_wad,
        "does not open with the common key that opens the installed game: the WAD is damaged, or it belongs to "
-       "another key."},
-      {truncated, "is truncated"},
-      {other, "holds title 00010001-48414241, not this game's 00010001-53424c4e"},
-      {flipped, "is damaged: copy it again from where it came."},
+       "another key.",
+       ""},
+      {truncated, "is truncated", "The copy is incomplete: copy or download the WAD again."},
+      {other, "holds title 00010001-48414241, not this game's 00010001-53424c4e", "Choose this game's WAD."},
+      {flipped, "is damaged: copy it again from where it came.", ""},
   };
   for (const Case& c : cases) {
     const std::string log = hand("media:" + c.wad.string() + ";wait-ready");
@@ -110,10 +113,13 @@ TEST(LauncherStart, TheGamePanelShowsWhyAWadIsRefusedAndTheProfileStaysAsItWas) 
     }
     ASSERT_EQ(shown.size(), 1u) << c.wad << log;
     EXPECT_NE(shown[0].find(c.reason), std::string::npos) << shown[0];
-    // One sentence: its only full stop, once the file's name is taken out, is its last character.
+    // The refusal in one sentence, and the action, when it has one, in one more: once the file's name is
+    // taken out, the first full stop ends the refusal, and the action follows it to the end.
     std::string words = shown[0];
     words.erase(words.find(c.wad.string()), c.wad.string().size());
-    EXPECT_EQ(words.find('.'), words.size() - 1) << shown[0];
+    const std::size_t stop = words.find('.');
+    ASSERT_NE(stop, std::string::npos) << shown[0];
+    EXPECT_EQ(words.substr(stop + 1), c.action.empty() ? "" : " " + c.action) << shown[0];
     EXPECT_EQ(tree_of(profile), before) << c.wad;
     EXPECT_EQ(read_text(kept_key), kept) << c.wad;
   }

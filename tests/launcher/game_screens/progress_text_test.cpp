@@ -50,6 +50,8 @@ TEST(SetupProgressText, TitleWaitLineMessageAndBar) {
   EXPECT_STREQ(launcher_progress::title(*m), "Importing DLC");
   EXPECT_EQ(launcher_progress::wait_line(*m),
             "Please wait \xE2\x80\x94 Test Game is working. Do not close this window.");
+  // Once the window's close is taken, the line no longer asks not to close it.
+  EXPECT_EQ(launcher_progress::wait_line(*m, true), "Please wait \xE2\x80\x94 Test Game is working.");
   EXPECT_STREQ(launcher_progress::message(*m), "Checking and importing game files...");
   shown = -1.0f;
   EXPECT_FLOAT_EQ(launcher_progress::bar_value(*m, shown), 0.0f);

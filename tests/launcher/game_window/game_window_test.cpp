@@ -374,13 +374,13 @@ TEST_F(WiiScreens, TheHostsOptimizationAsksFirstAndRunsItsJob) {
   m_->pgo_words = {"Optimize for this computer", "Builds the game again for this computer.",
                    "This builds a training copy first.", "Expect several minutes."};
   ASSERT_TRUE(shown("Optimize..."));
-  // A section of its own under the key's: its heading, then its note, then its button.
+  // A section of its own under the key's: its heading with its button at the right, then its note.
   ASSERT_TRUE(reads("Builds the game again for this computer."));
   const std::size_t key = text_.find("Select key file..."), heading = text_.find("Optimize for this computer"),
                     note = text_.find("Builds the game again for this computer."), button = text_.find("Optimize...");
   EXPECT_LT(key, heading);
-  EXPECT_LT(heading, note);
-  EXPECT_LT(note, button);
+  EXPECT_LT(heading, button);
+  EXPECT_LT(button, note);
   EXPECT_FALSE(enabled("Optimize...")) << "no game yet";
   m_->rom_loaded = true;
   std::snprintf(m_->rom_path, sizeof m_->rom_path, "%s", folder_.file("My Game.wad").c_str());

@@ -19,15 +19,25 @@ class PadNavigator {
   void use(SDL_Joystick* pad) { pad_ = pad; }
   // Call first on every frame: true while a tap takes the frame.
   bool tapping() {
-    if (button_ < 0) return false;
-    if (++held_ == 2) SDL_SetJoystickVirtualButton(pad_, button_, false);
+    if (button_ < 0 && axis_ < 0) return false;
+    if (++held_ == 2) {
+      if (button_ >= 0) SDL_SetJoystickVirtualButton(pad_, button_, false);
+      if (axis_ >= 0) SDL_SetJoystickVirtualAxis(pad_, axis_, 0);
+    }
     if (held_ < 4) return true;
-    button_ = -1;
+    button_ = axis_ = -1;
     return false;
   }
   void tap(SDL_GamepadButton button) {
     SDL_SetJoystickVirtualButton(pad_, button, true);
     button_ = button;
+    held_ = 0;
+    ++taps_;
+  }
+  // The same for a stick or trigger pushed all the way one way, then let back to the middle.
+  void push(SDL_GamepadAxis axis, bool positive) {
+    SDL_SetJoystickVirtualAxis(pad_, axis, positive ? SDL_JOYSTICK_AXIS_MAX : SDL_JOYSTICK_AXIS_MIN);
+    axis_ = axis;
     held_ = 0;
     ++taps_;
   }
@@ -80,6 +90,7 @@ class PadNavigator {
  private:
   SDL_Joystick* pad_ = nullptr;
   int button_ = -1;
+  int axis_ = -1;
   int held_ = 0;
   int taps_ = 0;
   int lost_ = 0;

@@ -21,10 +21,10 @@ const char* title(const LauncherModel& m) {
   return "Setup";
 }
 
-std::string wait_line(const LauncherModel& m) {
+std::string wait_line(const LauncherModel& m, bool close_taken) {
   std::string line = "Please wait \xE2\x80\x94 ";
   line += empty(m.title) ? "this game" : m.title;
-  line += " is working. Do not close this window.";
+  line += close_taken ? " is working." : " is working. Do not close this window.";
   return line;
 }
 

@@ -18,8 +18,9 @@ inline constexpr std::size_t kMessageRoom = 260;
 
 // The job's own title, else the host's import caption, else "Setup".
 const char* title(const LauncherModel& m);
-// "Please wait — <game> is working. Do not close this window."
-std::string wait_line(const LauncherModel& m);
+// "Please wait — <game> is working. Do not close this window."; once the window's close has been taken
+// (it waits for the job), the request not to close is left out.
+std::string wait_line(const LauncherModel& m, bool close_taken = false);
 // The job's message, or "Working…" while it has none.
 const char* message(const LauncherModel& m);
 // A message that warns the user is drawn in the warning colour.

@@ -65,3 +65,34 @@ const char* settings_key_label(int code) {
   const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(code));
   return name != nullptr && name[0] != '\0' ? name : "(unbound)";
 }
+
+std::string settings_pad_gesture(int code) {
+  char label[kLabelLimit];
+  settings_pad_label(code, label, sizeof label);
+  if (code >= 1 && code < kAxisBase) {
+    static constexpr const char* kPad[][2] = {
+        {"dpup", "up"}, {"dpdown", "down"}, {"dpleft", "left"}, {"dpright", "right"}};
+    for (const auto& [name, way] : kPad)
+      if (std::strcmp(label, name) == 0) return std::string("press the d-pad ") + way + " (" + label + ")";
+    return std::string("press ") + label;
+  }
+  if (code < kAxisBase || code >= kChordBase) return {};
+  const int axis = (code >> 1) - 50;
+  const bool positive = (code & 1) != 0;
+  const std::string shown = std::string(" (") + label + ")";
+  // SDL's stick axes grow rightwards and downwards.
+  switch (axis) {
+    case SDL_GAMEPAD_AXIS_LEFTX: return std::string("push the left stick ") + (positive ? "right" : "left") + shown;
+    case SDL_GAMEPAD_AXIS_LEFTY: return std::string("push the left stick ") + (positive ? "down" : "up") + shown;
+    case SDL_GAMEPAD_AXIS_RIGHTX: return std::string("push the right stick ") + (positive ? "right" : "left") + shown;
+    case SDL_GAMEPAD_AXIS_RIGHTY: return std::string("push the right stick ") + (positive ? "down" : "up") + shown;
+    case SDL_GAMEPAD_AXIS_LEFT_TRIGGER:
+      if (positive) return "pull the left trigger" + shown;
+      break;
+    case SDL_GAMEPAD_AXIS_RIGHT_TRIGGER:
+      if (positive) return "pull the right trigger" + shown;
+      break;
+    default: break;
+  }
+  return std::string("move ") + label;
+}

@@ -133,9 +133,10 @@ void draw_pad_listening_note(const LauncherModel* m, const LauncherTheme& theme,
   if (!host || m->capture_index < 0 || m->capture_index >= kLauncherBindingRows) return;
   const s32 code = m->settings.binding_pad[player][m->capture_index];
   if (code <= 0) return;
-  char label[96];
-  settings_pad_label(code, label, sizeof label);
-  ImGui::TextColored(vec(theme.text_muted), tr("On the controller, press %s to keep it."), label);
+  // In words a person reads, not only the stored input's name: a stick is pushed, a trigger pulled.
+  const std::string gesture = settings_pad_gesture(code);
+  if (gesture.empty()) return;
+  ImGui::TextColored(vec(theme.text_muted), tr("On the controller, %s to keep it."), gesture.c_str());
 }
 
 struct Grid {

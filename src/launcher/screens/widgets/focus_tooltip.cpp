@@ -170,9 +170,12 @@ std::vector<ImRect> next_places(const std::vector<LauncherFrameItem>& items, std
 
 void place_focus_tooltip() {
   ImGuiContext& g = *GImGui;
-  // Shown for the pointer, a tip follows the pointer as Dear ImGui places it.
+  // Shown for the pointer, a tip follows the pointer as Dear ImGui places it. A pointer that merely rests
+  // on the item while the person moves by the keys or the pad (it has not moved since they took them up)
+  // does not make the tip the pointer's.
   if (!ImGui::IsItemFocused() || !g.NavCursorVisible ||
-      ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled | ImGuiHoveredFlags_NoNavOverride))
+      (!g.NavHighlightItemUnderNav &&
+       ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled | ImGuiHoveredFlags_NoNavOverride)))
     return;
   const std::vector<ImRect>& texts = drawn_texts();
   // The tip's size as its content last measured; the first time it shows it is measured unseen.

@@ -20,6 +20,8 @@
 #include "launcher_screen/item_registry.hpp"
 #include "launcher_screen/pad_navigator.hpp"
 
+struct ImGuiWindow;
+
 namespace hand {
 
 struct Host {
@@ -102,6 +104,10 @@ const Item* settled(Host& host, const std::string& key, const Item* item);
 const Item* settled(Host& host, const std::string& label);
 // Whether the frame in the back buffer, about to be shown, holds anything but one colour.
 bool frame_drawn();
+// The page's scrolling body, as drawn in the frame before; null when none was.
+ImGuiWindow* body_window();
+// "the page scrolls at WxH yes" when the page's body is taller than its room at the window's size, else "no".
+std::string page_scroll_fact();
 // The window's frame as it was just drawn, into SABLON_HAND_SHOTS/NAME.png.
 void shot(const LauncherPlatform* platform, const char* name);
 

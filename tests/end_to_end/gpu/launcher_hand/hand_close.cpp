@@ -17,6 +17,13 @@ namespace {
 void note(const std::string& fact) { std::fprintf(stderr, "[hand] close-wait: %s\n", fact.c_str()); }
 
 constexpr const char* kClosing = "The window closes when this finishes.";
+constexpr const char* kDoNotClose = "Do not close this window.";
+
+// The two signs the progress window gives about closing: the request not to close, and that a close waits.
+std::string close_signs(Host& host) {
+  return std::string("asks not to close ") + yes_no(host.items.shows_text(kDoNotClose)) + ", the close's sign " +
+         yes_no(host.items.shows_text(kClosing));
+}
 
 // Alt+F4 on the window, which the window manager turns into a close request, as its close button does.
 void close_by_manager(const LauncherPlatform* platform) {
@@ -86,7 +93,7 @@ void frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
   if (!s.importing) {
     if (!model->job_busy || !shown) return;
     s.importing = true;
-    note(std::string("importing: the close's sign ") + yes_no(host.items.shows_text(kClosing)));
+    note("importing: " + close_signs(host));
     shot(platform, "importing");
     s.frames = 0;
   }
@@ -101,8 +108,7 @@ void frame(Host& host, LauncherModel* model, LauncherPlatform* platform) {
   }
   // The close was taken while the import runs: the window stays, and says it will close.
   if (++s.closed_frames == 5) {
-    note(std::string("close taken: window open ") + yes_no(model->job_busy) + ", the close's sign " +
-         yes_no(host.items.shows_text(kClosing)));
+    note(std::string("close taken: window open ") + yes_no(model->job_busy) + ", " + close_signs(host));
     shot(platform, "closing");
     release_import();
   }

@@ -119,6 +119,20 @@ const Item* settled(Host& host, const std::string& label) { return settled(host,
 
 // Whether the frame in the back buffer, about to be shown, holds anything but one colour: a frame in which
 // nothing was drawn is the background's colour (or the black of an empty buffer) from corner to corner.
+ImGuiWindow* body_window() {
+  for (ImGuiWindow* window : GImGui->Windows)
+    if (window->WasActive && std::string_view(window->Name).starts_with("##launcher/body_")) return window;
+  return nullptr;
+}
+
+std::string page_scroll_fact() {
+  const ImGuiIO& io = ImGui::GetIO();
+  const ImGuiWindow* body = body_window();
+  return "the page scrolls at " + std::to_string(static_cast<int>(io.DisplaySize.x)) + "x" +
+         std::to_string(static_cast<int>(io.DisplaySize.y)) + " " +
+         yes_no(body != nullptr && (body->ScrollMax.y > 0.0f || body->ScrollbarY));
+}
+
 bool frame_drawn() {
   const ImGuiIO& io = ImGui::GetIO();
   const int width = static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),

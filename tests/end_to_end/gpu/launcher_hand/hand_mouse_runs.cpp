@@ -115,7 +115,7 @@ const Step kFirstRun[] = {
        note(std::string("imported: error \"") + m.error_text + "\", \"Ready\" " +
             yes_no(host.items.shows_text("Ready")) + ", \"wii-common-key.bin\" " +
             yes_no(host.items.shows_text("wii-common-key.bin")) + key_import_fact(host) + ", PLAY enabled " +
-            yes_no(enabled(host.items.find("##play"))));
+            yes_no(enabled(host.items.find("##play"))) + ", " + page_scroll_fact());
      }},
     // Cleared, the key is gone, and Play waits for it; the key is chosen again.
     {[](Host& host, LauncherModel& m) { return !m.media_key_present && host.items.shows_text("Required"); }, key_button,

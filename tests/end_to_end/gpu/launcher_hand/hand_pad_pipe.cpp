@@ -126,6 +126,11 @@ void frame(Host& host, LauncherPlatform* platform) {
                  GImGui->NavCursorVisible ? "yes" : "no");
     return;
   }
+  // Whether the window shows a text, as drawn in the frame before.
+  if (line.starts_with("shows ")) {
+    std::fprintf(stderr, "[hand] pad-pipe: %s -> %s\n", line.c_str(), yes_no(host.items.shows_text(line.substr(6))));
+    return;
+  }
   // Whether the focused item's rectangle holds the whole of its shown text, with the frame's padding.
   if (line == "fits") {
     const Item* focused = nullptr;
@@ -154,6 +159,15 @@ void frame(Host& host, LauncherPlatform* platform) {
     host.navigator.tap(button);
     host.pipe_tapped = line;
     return;
+  }
+  // A stick or trigger pushed one way, by the name the controller page shows it by ("righty+").
+  if (line.size() > 1 && (line.back() == '+' || line.back() == '-')) {
+    const SDL_GamepadAxis axis = SDL_GetGamepadAxisFromString(line.substr(0, line.size() - 1).c_str());
+    if (axis != SDL_GAMEPAD_AXIS_INVALID) {
+      host.navigator.push(axis, line.back() == '+');
+      host.pipe_tapped = line;
+      return;
+    }
   }
   std::fprintf(stderr, "[hand] pad-pipe: %s ?\n", line.c_str());
 }

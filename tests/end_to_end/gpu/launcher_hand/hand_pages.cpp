@@ -294,12 +294,6 @@ bool tab_walk(Host& host, LauncherPlatform* platform, const std::string& name) {
   return false;
 }
 
-ImGuiWindow* body_window() {
-  for (ImGuiWindow* window : GImGui->Windows)
-    if (window->WasActive && std::string_view(window->Name).starts_with("##launcher/body_")) return window;
-  return nullptr;
-}
-
 // One frame of scrolling the page down by the wheel, a notch at a time with the pointer over the page's
 // right margin (where no item lies), as a person scrolls: true once `far_enough` holds; a page that can
 // scroll no further first is a fault.

@@ -34,15 +34,16 @@
 // - With SABLON_HAND=pad-pipe and SABLON_HAND_PAD=FIFO it presses the virtual pad's buttons that a person or a
 //   script names, one name a line, in the named pipe FIFO (made beforehand with mkfifo), so that the whole first
 //   run can be done by the pad alone while the window is watched. The names are a, b, x, y, up, down, left,
-//   right, start, back, guide, lb, rb, ls and rs (SDL's own button names, as dpup or leftshoulder, serve too);
+//   right, start, back, guide, lb, rb, ls and rs (SDL's own button names, as dpup or leftshoulder, serve too),
+//   and a stick or trigger pushed all the way one way and let go by its name on the controller page (righty+);
 //   each is tapped once, in order, from each launcher window's third frame on (once its page shows its focus),
 //   and after each tap the focused item is noted as "[hand] pad-pipe: NAME -> LABEL" (LABEL empty when the focus
 //   is on nothing; a name it does not know is noted as "[hand] pad-pipe: NAME ?"). Three more lines are no
 //   buttons: "key KEYS" presses KEYS on the window with xdotool (as in "key Tab" or "key shift+Tab") and notes
 //   the focus a few frames later in the same way; "shot NAME" puts the window's frame into
 //   SABLON_HAND_SHOTS/NAME.png (into the current folder without it) and notes "[hand] pad-pipe: shot NAME";
-//   "close" closes the launcher as its window's close does. One writer after another may write to the pipe, for
-//   example:
+//   "shows TEXT" notes whether the window shows TEXT ("[hand] pad-pipe: shows TEXT -> yes"); "close" closes the
+//   launcher as its window's close does. One writer after another may write to the pipe, for example:
 //     mkfifo /tmp/pad; SABLON_HAND=pad-pipe SABLON_HAND_PAD=/tmp/pad sablon-launcher-hand --launcher &
 //     echo down > /tmp/pad; printf 'a\nshot settings\n' > /tmp/pad
 // - With SABLON_HAND=walk it tries every arrow key's and then every d-pad button's move, from every item of

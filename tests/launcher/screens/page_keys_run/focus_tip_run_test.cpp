@@ -50,28 +50,39 @@ class FocusTipRun : public ::testing::Test, protected sablon::testing::LauncherR
   std::string config_path = folder.file("config.ini");
 };
 
-// The game panel's "(?)", come to by Tab with the pointer resting in a corner: its tip covers neither the
-// "(?)" nor any item that Tab, Shift+Tab or an arrow key takes the focus to from it (at 1100 x 880 the
-// player's input source, to the right, lay under it). Each move is pressed from the "(?)", the focus put
-// back on it between.
+// The game panel's "(?)", come to by Tab with the pointer resting in a corner, or on the "(?)" itself (put
+// there before the keys were taken up, and not moved since): its tip covers neither the "(?)" nor any item
+// that Tab, Shift+Tab or an arrow key takes the focus to from it (at 1100 x 880 the player's input source,
+// to the right, lay under it; a pointer resting on the item made the tip the pointer's, beside it). Each
+// move is pressed from the "(?)", the focus put back on it between.
 TEST_F(FocusTipRun, TheGameHelpsTipLeavesTheItemsTheKeysGoToNextInSight) {
   const char* const kHelp = "(?)##Select your original game file.";
   const char* const kMoves[] = {"Tab", "shift+Tab", "Up", "Down", "Left", "Right"};
-  for (const auto& [width, height] : {std::pair{1100, 880}, std::pair{640, 600}}) {
-    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+  struct Case {
+    int width, height;
+    bool pointer_on_help;
+  };
+  for (const Case& c : {Case{1100, 880, false}, Case{640, 600, false}, Case{1100, 880, true}}) {
+    const int width = c.width, height = c.height;
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) +
+                 (c.pointer_on_help ? ", the pointer on the help" : ""));
     std::ofstream(folder.file("launcher-window.ini"))
         << "logical_width=" << width << "\nlogical_height=" << height << "\n";
     ImRect tip;
     u32 help = 0, last = 0;
-    int shown_for = 0, rested = 0, waited = 0;
+    int shown_for = 0, rested = 0, waited = 0, drawn = 0;
     std::size_t move = 0;
     std::vector<Step> list = {
-        {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+        {[&](LauncherModel* m) {
+           // The help stands where it stays once the page's boxes have their sizes, some frames on.
+           return m->view == kViewDashboard && focused() != nullptr &&
+                  (!c.pointer_on_help || (items.find(kHelp) != nullptr && ++drawn > 10));
+         },
          [&](LauncherModel*) {
            items.record_text();
            ScreenItem corner;
            corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
-           point_at(corner);
+           point_at(c.pointer_on_help ? *items.find(kHelp) : corner);
          }},
         // Tab, one press once the last has moved the focus, until the "(?)" has it; then its tip, once it
         // stands where it stays.

@@ -41,6 +41,27 @@ TEST(BindingLabels, PadCodesReadAsButtonsAxesAndChords) {
   for (const auto& c : cases) EXPECT_EQ(pad(c.code), c.text) << c.code;
 }
 
+// The words for giving an input name sticks and triggers by what the hand does, with the grid's text beside.
+TEST(BindingLabels, PadGesturesReadAsWhatTheHandDoes) {
+  const struct {
+    int code;
+    const char* words;
+  } cases[] = {
+      {0, ""},
+      {1003, ""},
+      {5, "press select"},
+      {12, "press the d-pad up (dpup)"},
+      {100, "push the left stick left (leftx-)"},
+      {103, "push the left stick down (lefty+)"},
+      {106, "push the right stick up (righty-)"},
+      {107, "push the right stick down (righty+)"},
+      {109, "pull the left trigger (lefttrigger+)"},
+      {108, "move lefttrigger-"},
+      {999, "move axis+"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(settings_pad_gesture(c.code), c.words) << c.code;
+}
+
 TEST(BindingLabels, EveryLabelEndsInsideItsBuffer) {
   // A chord of all 31 low bits is longer than the label allows: it stops whole, within 95 characters.
   const std::string all = pad(INT32_MAX);

@@ -38,9 +38,10 @@ void draw_setup_progress_modal(LauncherModel* m, const LauncherTheme* theme) {
   if (!ImGui::BeginPopupModal(kPopup, nullptr, flags)) return;
 
   coloured(theme->accent, launcher_i18n_text(launcher_progress::title(*m)));
-  wrapped(theme->text_muted, launcher_i18n_text(launcher_progress::wait_line(*m).c_str()));
   // The window's close was taken: it waits for the job, as the job must finish.
-  if (window_close_waiting()) wrapped(theme->warn, launcher_i18n_text("The window closes when this finishes."));
+  const bool closing = window_close_waiting();
+  wrapped(theme->text_muted, launcher_i18n_text(launcher_progress::wait_line(*m, closing).c_str()));
+  if (closing) wrapped(theme->warn, launcher_i18n_text("The window closes when this finishes."));
   spacer(14.0f);
 
   // The message keeps two lines' room whatever its length, so the window does not jump as it changes.

@@ -171,15 +171,36 @@ void host_optimize(LauncherModel* m, const LauncherTheme& th) {
   // A section of its own under the key's, with its own heading: it is about the game's speed, not the key.
   spacer(16.0f);
   ImGui::Separator();
+  // The heading names the job; the button only starts it, after its question. It stands at the heading's
+  // right, where it fits, so that the section takes no line of its own for it: beside the Display and
+  // Audio boxes of a window of the usual size, the key's lines above (the import the key began, its
+  // reason) then still fit without a scroll bar.
+  constexpr const char* kButton = "Optimize...";
+  constexpr float kButtonHeight = 34.0f;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float button_width = ImGui::CalcTextSize(kButton).x + style.FramePadding.x * 2.0f;
+  const bool beside = ImGui::CalcTextSize(words.title).x + style.ItemSpacing.x * 2.0f + button_width <=
+                      ImGui::GetContentRegionAvail().x;
+  const float top = ImGui::GetCursorPosY();
+  if (beside) ImGui::SetCursorPosY(top + (kButtonHeight - ImGui::GetTextLineHeight()) * 0.5f);
   coloured(th.accent, words.title);
-  if (words.note != nullptr) wrapped(th.text_muted, words.note);
-  spacer(8.0f);
   const bool no_image = !m->rom_loaded || m->rom_path[0] == '\0';
-  ImGui::BeginDisabled(no_image);
-  // The heading names the job; the button only starts it, after its question.
-  if (ImGui::Button("Optimize...", ImVec2(0, 34))) launcher_model_request_pgo_optimize(m);
-  ImGui::EndDisabled();
-  if (no_image) item_tooltip("Import the game WAD first.");
+  const auto button = [&] {
+    ImGui::BeginDisabled(no_image);
+    if (ImGui::Button(kButton, ImVec2(button_width, kButtonHeight))) launcher_model_request_pgo_optimize(m);
+    ImGui::EndDisabled();
+    if (no_image) item_tooltip("Import the game WAD first.");
+  };
+  if (beside) {
+    ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - button_width);
+    ImGui::SetCursorPosY(top);
+    button();
+  }
+  if (words.note != nullptr) wrapped(th.text_muted, words.note);
+  if (!beside) {
+    spacer(8.0f);
+    button();
+  }
 }
 
 // The hosting target's own system items: a text field each, with a folder choice beside it. An item whose
