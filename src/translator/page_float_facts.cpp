@@ -122,6 +122,14 @@ BlockFloatFacts block_float_facts(std::span<const Word> words, u32 page, std::sp
     facts.singles[t] = in[t].singles;
     facts.fp_on[t] = in[t].fp_on;
   }
+  bool on = false;
+  for (u32 t = 0; t < count; ++t) {
+    if (starts[t]) on = facts.fp_on[t];
+    if (words[t].row == nullptr || (words[t].flags & isa::kFloat) == 0) continue;
+    facts.fp_tests += on ? 0 : 1;
+    facts.fp_words += 1;
+    on = true;
+  }
   return facts;
 }
 

@@ -18,6 +18,8 @@ namespace sablon::translator {
 struct BlockFloatFacts {
   std::vector<u32> singles;  // by word, at block starts: the registers known to hold singles
   std::vector<bool> fp_on;   // by word, at block starts: MSR[FP] known to be set
+  u32 fp_tests = 0;          // the page's floating-point instructions that find MSR[FP] not known set
+  u32 fp_words = 0;          // and all its floating-point instructions
 };
 
 // `successors[k]` lists the blocks that control goes to inside the function from the block starting at word

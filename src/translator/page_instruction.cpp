@@ -10,6 +10,14 @@
 #include "translator/page_emitter.hpp"
 
 namespace sablon::translator {
+namespace {
+
+// The floating-point instructions a page has for each test of MSR[FP] of its own, at least (see
+// PageEmitter::instruction): the pages of mixed code hold fewer than 16, a routine of floating-point work
+// several times that.
+constexpr u32 kFpWordsPerOwnTest = 32;
+
+}  // namespace
 
 bool PageEmitter::written_again(u32 k) const {
   const u32 d = isa::rd(words[k].bits);
@@ -66,7 +74,17 @@ void PageEmitter::instruction(u32 k) {
     return;
   }
   const u16 flags = w.flags;
-  const bool fp_known_on = fp_on;
+  // The first instruction of a run that needs MSR[FP] finds it set by a test of the page's own, whose other
+  // way raises the exception and leaves at once; the instruction itself then knows it set. (Left to the
+  // instruction, the exception's way comes back into the page's code, to the same place as the common way:
+  // GCC, taking the way through its cold call for one never run, takes the page's code after it for never
+  // run too, and lays it out cold, compiled for size.) Only in a page whose floating-point code is long
+  // runs after few tests, a routine of floating-point work; where short runs of it lie among integer code,
+  // the integer loops beside them do better with the floating-point code laid out cold, out of their way
+  // and of their registers.
+  const bool tests_fp =
+      (flags & isa::kFloat) != 0 && !fp_on && float_facts.fp_words >= kFpWordsPerOwnTest * float_facts.fp_tests;
+  const bool fp_known_on = fp_on || tests_fp;
   // The flag lives in the instruction's own environment, so that the compiler sees at once which way
   // set it and sends the slow way straight to the resume point.
   const bool may_resume = resumes_after(k);
@@ -124,11 +142,18 @@ void PageEmitter::instruction(u32 k) {
   const bool tests_answer = !may_resume && runs_on_interpreter(w.row);
   if (!may_resume) arguments.push_back(operands_hold_singles(w.row, w.bits, singles) ? "true" : "false");
   arguments.push_back(carry_type());
-  arguments.push_back(fp_on ? "true" : "false");
+  arguments.push_back(fp_known_on ? "true" : "false");
   if (tests_answer) arguments.push_back("true");
   while (!arguments.empty() && (arguments.back() == "false" || arguments.back() == "PageBit")) arguments.pop_back();
   std::string rest;
   for (const std::string_view argument : arguments) rest += fmt::format(", {}", argument);
+  if (tests_fp) {
+    line(fmt::format(
+        "if ((s->msr & kMsrFp) == 0) [[unlikely]] {{ const PageEnv<0x{:X}u, false, {}> e{{s, 0x{:08X}u, c, b, "
+        "{}, cr, so, SABLON_PAGE_FPSCR({}) SABLON_PAGE_CR_FIELDS gpr{}}}; n = fp_unavailable_exit(e); "
+        "c += 1; {} }}",
+        mask(current), carry_type(), w.address, carry_name(), status, owing, go_owing(k, raised_label())));
+  }
   if (may_resume) {
     line(
         fmt::format("{{ const PageAccessEnv<0x{:X}u{}> e{{{{s, 0x{:08X}u, c, b, {}, cr, so, SABLON_PAGE_FPSCR({}) "

@@ -1362,28 +1362,34 @@ TEST_F(Translated, ALoopWhoseHeadLeavesItsCommonCaseStopsAtTheDeadline) {
 // an entry at any word raises the floating-point unavailable exception at the first such instruction it
 // meets, whether it came in at the routine's head, at a loop head or a block start inside the loop that
 // follow floating-point work in the page's code, or in the middle of a block, and leaves the interpreter's
-// state. With r4 zero the loop's compare takes the branch to the block start inside it.
+// state. With r4 zero the loop's compare takes the branch to the block start inside it. The same in a page
+// of one long routine of floating-point work, whose page tests the bit itself before the instruction.
 TEST_F(Translated, FloatingPointInstructionsRaiseTheUnavailableExceptionWhereTheInterpreterDoes) {
-  const u32 routine = symbol("fp_block_then_loop");
   const u32 stop = symbol("_exit");
-  constexpr u32 kWords = 10;  // up to the blr, which needs nothing
   constexpr u32 kFpUnavailableVector = 0x800;
-  ASSERT_EQ(routine / kGcnPageSize, (routine + 4 * kWords) / kGcnPageSize) << "the routine spans two pages";
-  for (u32 word = 0; word < kWords; ++word) {
-    for (const u32 r4 : {0u, 2u}) {
-      SCOPED_TRACE(::testing::Message() << "entered at word " << word << ", r4 " << r4);
-      Guest interpreted;
-      Guest translated;
-      run_both(interpreted, translated, routine + 4 * word, stop, 0, [&](CPUState& cpu) {
-        cpu.msr = 0;
-        cpu.gpr[4] = r4;
-        cpu.ctr = 2;
-        cpu.fpr[1] = {1.5, 1.5};
-        cpu.fpr[2] = {0.25, 0.0};
-      });
-      EXPECT_EQ(translated.cpu.pc, word + 1 == kWords ? stop : kFpUnavailableVector);
-      EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
-      expect_same_state(interpreted.cpu, translated.cpu);
+  struct Routine {
+    const char* name;
+    u32 words;  // up to the blr, which needs nothing
+  };
+  for (const Routine& r : {Routine{"fp_block_then_loop", 10}, Routine{"fp_routine_page", 44}}) {
+    const u32 routine = symbol(r.name);
+    ASSERT_EQ(routine / kGcnPageSize, (routine + 4 * r.words) / kGcnPageSize) << r.name << " spans two pages";
+    for (u32 word = 0; word < r.words; ++word) {
+      for (const u32 r4 : {0u, 2u}) {
+        SCOPED_TRACE(::testing::Message() << r.name << " entered at word " << word << ", r4 " << r4);
+        Guest interpreted;
+        Guest translated;
+        run_both(interpreted, translated, routine + 4 * word, stop, 0, [&](CPUState& cpu) {
+          cpu.msr = 0;
+          cpu.gpr[4] = r4;
+          cpu.ctr = 2;
+          cpu.fpr[1] = {1.5, 1.5};
+          cpu.fpr[2] = {0.25, 0.0};
+        });
+        EXPECT_EQ(translated.cpu.pc, word + 1 == r.words ? stop : kFpUnavailableVector);
+        EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+        expect_same_state(interpreted.cpu, translated.cpu);
+      }
     }
   }
 }

@@ -571,6 +571,25 @@ __asm__(
     "  bdnz 1b\n"
     "  blr\n");
 
+/* Never called by main either: a page of its own holding one routine of floating-point work, long enough
+   that one test of MSR[FP] at its first floating-point instruction covers all of it. */
+__asm__(
+    ".text\n"
+    ".balign 4096\n"
+    ".globl fp_routine_page\n"
+    "fp_routine_page:\n"
+    "  addi 5, 3, 1\n"
+    ".rept 7\n"
+    "  fadd 4, 1, 2\n"
+    "  fmul 5, 4, 2\n"
+    "  fsub 6, 5, 1\n"
+    "  fadd 7, 6, 4\n"
+    "  fmul 8, 7, 2\n"
+    "  fsub 9, 8, 5\n"
+    ".endr\n"
+    "  blr\n"
+    ".balign 4096\n");
+
 /* Never called by main either: floating-point work in a loop of r4 rounds, around a load and a store through
    r3 (RAM, or nothing there), with compares and conversions after results that set FPSCR bits of their
    own, and a record form. */
