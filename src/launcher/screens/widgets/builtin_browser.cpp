@@ -93,11 +93,17 @@ bool pressed_by_keys() {
          (g.NavActivateFlags & ImGuiActivateFlags_FromTabbing) == 0;
 }
 
-// The focus came onto the item just drawn by keys or a pad: an arrow, the d-pad, Tab or Shift+Tab, or the
-// browser's own move after one of them (into a folder opened by keys). A click moves no focus this way.
+// The row the browser itself last sent the focus to, as a folder opened by keys or a pad shows its list;
+// 0 once that move has landed (or any other has).
+ImGuiID s_browser_move = 0;
+// Set for the frame in which the browser's own move lands: that move is no person's choice.
+bool s_browser_move_landed = false;
+
+// The focus came onto the item just drawn by keys or a pad: an arrow, the d-pad, Tab or Shift+Tab. A click
+// moves no focus this way, and neither does the browser's own move onto a new folder's first row.
 bool moved_onto_by_keys() {
   const ImGuiContext& g = *GImGui;
-  return g.NavJustMovedToId != 0 && g.NavJustMovedToId == ImGui::GetItemID();
+  return g.NavJustMovedToId != 0 && g.NavJustMovedToId == ImGui::GetItemID() && !s_browser_move_landed;
 }
 
 // A pad's A on the focused text box just drawn: a pad has no keys to type, so A answers as Enter does
@@ -342,6 +348,9 @@ bool save_file_taken(const BuiltinPickerState& p) {
 
 void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme, bool in_popup) {
   BuiltinPickerState& p = g_picker;
+  // Whatever move lands this frame spends the browser's own request.
+  s_browser_move_landed = GImGui->NavJustMovedToId != 0 && GImGui->NavJustMovedToId == s_browser_move;
+  if (GImGui->NavJustMovedToId != 0) s_browser_move = 0;
   coloured(theme.accent, p.title);
   if (p.mode != kPickManyFiles)
     coloured(theme.text_muted, "Built-in browser (no desktop file-picker service required)");
@@ -412,7 +421,8 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
       const std::string label = drawn_by_hand ? "##row" : text + "##row";
       const ImVec2 at = ImGui::GetCursorScreenPos();
       const bool checkbox = !row.is_dir && p.mode == kPickManyFiles;
-      if (p.focus_list && i == tab_row) {
+      const bool focus_here = p.focus_list && i == tab_row;
+      if (focus_here) {
         ImGui::SetKeyboardFocusHere();
         ImGui::SetNavCursorVisible(true);
         p.focus_list = false;
@@ -430,7 +440,8 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
         // A click on a file names it in the box; Enter, Space or A on it take it, as the main button
         // does. When a file is opened, the focus coming onto a file by keys or a pad (an arrow, the
         // d-pad, Tab or Shift+Tab) names it too, so that the box follows the focus; the warning stays. A
-        // name typed to save as is never replaced by moving through the list.
+        // name typed to save as is never replaced by moving through the list, and the browser's own move
+        // onto a folder's first row, as the folder opens, names nothing: the new folder's box stays empty.
         const bool pressed = ImGui::Selectable(label.c_str(), highlighted, ImGuiSelectableFlags_AllowDoubleClick);
         const bool by_keys = pressed && pressed_by_keys();
         if (pressed && row.is_dir) {
@@ -445,6 +456,7 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
         }
       }
       ImGui::PopItemFlag();
+      if (focus_here) s_browser_move = ImGui::GetItemID();
       if (ImGui::IsItemFocused()) p.list_focus = row.name;
       if (drawn_by_hand) row_text(at, text, checkbox);
       ImGui::PopID();

@@ -136,13 +136,31 @@ TEST_F(BrowserRun, KeysWalkTheListAndEnterOnAFileTakesIt) {
 // Tab and Shift+Tab onto a file of the list name it in the File box, as an arrow or the d-pad onto it
 // does: the row the focus is on is the file Return would take. In the folder "inner", whose one row is
 // deep.bin, the browser opens with the box taking keys and empty; Shift+Tab comes back to the row, and Tab
-// round the dialog (the buttons, the Folder box, Up and Home) comes to it from the other side.
+// round the dialog (the buttons, the Folder box, Up and Home) comes to it from the other side. Enter on
+// the folder "inner" opens it with the focus on that row, a move the browser made, not the person: the
+// File box stays empty, as a folder opens.
 TEST_F(BrowserRun, TabOntoAFileNamesItAsAnArrowDoes) {
   const std::string deep = sablon::platform::path_to_utf8(folder.path() / "inner" / "deep.bin");
-  for (const char* keys : {"shift+Tab", "Tab"}) {
+  for (const char* keys : {"shift+Tab", "Tab", "Return on the folder"}) {
     SCOPED_TRACE(keys);
     std::string from;  // the item the last press left
     const auto on_row = [&] { return focus_on("deep.bin##row"); };
+    if (std::string_view(keys) == "Return on the folder") {
+      steps({
+          {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+           [&](LauncherModel* m) { open_browser(m, folder.path().string()); }},
+          {[&](LauncherModel*) { return browsing() && GImGui->ActiveId != 0 && focus_on("##builtin_picker_selected"); },
+           [&](LauncherModel*) { key("shift+Tab"); }},
+          {[&](LauncherModel*) { return focus_on("[Folder] inner##row"); }, [&](LauncherModel*) { key("Return"); }},
+          {[&](LauncherModel*) { return on_row(); },
+           [&](LauncherModel*) {
+             EXPECT_EQ(named_file(), "") << "opening the folder named the file the browser put the focus on";
+             key("Escape");
+           }},
+          {[&](LauncherModel*) { return answer.has_value(); }, [&](LauncherModel*) { EXPECT_EQ(*answer, "(cancel)"); }},
+      });
+      continue;
+    }
     std::vector<Step> list = {
         {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
          [&](LauncherModel* m) { open_browser(m, folder.file("inner")); }},
