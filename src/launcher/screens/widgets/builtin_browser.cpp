@@ -93,6 +93,11 @@ bool pressed_by_keys() {
          (g.NavActivateFlags & ImGuiActivateFlags_FromTabbing) == 0;
 }
 
+// What the list's focused row says to a person on the keys or a pad, who cannot see that the list is one
+// stop and the arrows move in it.
+constexpr const char* kKeysListTip = "Up and Down move in the list; Page Up, Page Down, Home and End go further.";
+constexpr const char* kPadListTip = "Up and Down on the d-pad move in the list.";
+
 // The row the browser itself last sent the focus to, as a folder opened by keys or a pad shows its list;
 // 0 once that move has landed (or any other has).
 ImGuiID s_browser_move = 0;
@@ -128,6 +133,59 @@ void row_text(ImVec2 at, const std::string& text, bool after_checkbox) {
   const char* end = text.data() + text.size();
   ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), text.data(), end);
   if (GImGui->LogEnabled) ImGui::LogRenderedText(&at, text.data(), end);
+}
+
+// An arrow or the d-pad from outside the list (the File box below it, Up and Home above) enters it where
+// Tab does, at its selected row: the list is weighed against the other items by its nearest row in sight,
+// as Dear ImGui weighs any item, and when it wins the move lands on the row Tab stops at. Moves inside the
+// list, Tab, and Page Up, Page Down, Home and End in it, go their own way.
+void enter_list_at(ImGuiWindow* list, ImGuiID row, ImGuiID scope, ImGuiItemFlags flags, const ImRect& rect) {
+  ImGuiContext& g = *GImGui;
+  if (list == nullptr || row == 0 || !g.NavMoveScoringItems || (g.NavMoveFlags & ImGuiNavMoveFlags_IsTabbing) != 0 ||
+      g.NavWindow == list)
+    return;
+  ImGuiNavItemData& best = g.NavMoveResultOther;
+  if (best.Window != list || best.ID == 0 || best.ID == row) return;
+  best.ID = row;
+  best.FocusScopeId = scope;
+  best.ItemFlags = flags;
+  best.RectRel = ImGui::WindowRectAbsToRel(list, rect);
+  best.SelectionUserData = ImGuiSelectionUserData_Invalid;
+}
+
+// Page Up, Page Down, Home and End, which the list takes while it has the focus: Dear ImGui's own would
+// leave a list that does not scroll for the items around it.
+const ImGuiID kListKeysOwner = ImHashStr("builtin browser list keys");
+constexpr ImGuiKey kListKeys[4] = {ImGuiKey_PageUp, ImGuiKey_PageDown, ImGuiKey_Home, ImGuiKey_End};
+
+// The row those keys send the focus to from the focused row `at` of `count`, a page being `page` rows; -1
+// for none.
+int list_jump(ImGuiWindow* list, int at, int count, int page) {
+  if (list == nullptr || count == 0 || GImGui->NavWindow != list) return -1;
+  const auto pressed = [](ImGuiKey key) {
+    return ImGui::GetKeyOwner(key) == kListKeysOwner &&
+           ImGui::IsKeyPressed(key, ImGuiInputFlags_Repeat, kListKeysOwner);
+  };
+  if (pressed(ImGuiKey_Home)) return 0;
+  if (pressed(ImGuiKey_End)) return count - 1;
+  if (pressed(ImGuiKey_PageUp)) return std::max(0, at - (page - 1));
+  if (pressed(ImGuiKey_PageDown)) return std::min(count - 1, at + (page - 1));
+  return -1;
+}
+
+// While a row has the focus, the next frame's presses of those keys are the list's.
+void claim_list_keys(ImGuiWindow* list) {
+  if (list == nullptr || GImGui->NavWindow != list) return;
+  for (const ImGuiKey key : kListKeys) ImGui::SetKeyOwner(key, kListKeysOwner);
+}
+
+// On the list's row that keys or a pad put the focus on, once it rests there: how to move inside the list.
+void list_tip() {
+  const ImGuiContext& g = *GImGui;
+  if (!ImGui::IsItemFocused() || !g.NavCursorVisible || !g.NavHighlightItemUnderNav ||
+      !ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
+    return;
+  focus_tooltip("%s", launcher_i18n_text(g.NavInputSource == ImGuiInputSource_Gamepad ? kPadListTip : kKeysListTip));
 }
 
 void finish_popup(bool in_popup) {
@@ -406,8 +464,22 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
       in_popup ? std::clamp(ImGui::GetMainViewport()->Size.y - 370.0f - ImGui::GetTextLineHeightWithSpacing(), 160.0f,
                             300.0f)
                : 300.0f;
+  // The row Tab stops at, as drawn while the focus moves, for a move from outside the list to land on.
+  struct StopRow {
+    ImGuiID id = 0;
+    ImGuiID scope = 0;
+    ImGuiItemFlags flags = 0;
+    ImRect rect;
+  } stop;
+  ImGuiWindow* list_window = nullptr;
   if (ImGui::BeginChild("##builtin_picker_entries", ImVec2(-1, list_height),
                         ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened)) {
+    list_window = ImGui::GetCurrentWindow();
+    const float row_step =
+        p.mode == kPickManyFiles ? ImGui::GetFrameHeightWithSpacing() : ImGui::GetTextLineHeightWithSpacing();
+    const int jump_to =
+        list_jump(list_window, tab_row, static_cast<int>(rows.size()),
+                  std::max(2, static_cast<int>(list_window->InnerRect.GetHeight() / std::max(row_step, 1.0f))));
     const auto draw_row = [&](int i) {
       const PickerRow& row = rows[static_cast<std::size_t>(i)];
       const fs::path path = shown / path_of(row.name.c_str());
@@ -422,10 +494,10 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
       const ImVec2 at = ImGui::GetCursorScreenPos();
       const bool checkbox = !row.is_dir && p.mode == kPickManyFiles;
       const bool focus_here = p.focus_list && i == tab_row;
-      if (focus_here) {
+      if (focus_here || i == jump_to) {
         ImGui::SetKeyboardFocusHere();
         ImGui::SetNavCursorVisible(true);
-        p.focus_list = false;
+        if (focus_here) p.focus_list = false;
       }
       ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, i != tab_row);
       if (checkbox) {
@@ -456,7 +528,12 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
         }
       }
       ImGui::PopItemFlag();
+      if (i == tab_row) {
+        const ImGuiContext& g = *GImGui;
+        stop = {g.LastItemData.ID, g.CurrentFocusScopeId, g.LastItemData.ItemFlags, g.LastItemData.NavRect};
+      }
       if (focus_here) s_browser_move = ImGui::GetItemID();
+      list_tip();
       if (ImGui::IsItemFocused()) p.list_focus = row.name;
       if (drawn_by_hand) row_text(at, text, checkbox);
       ImGui::PopID();
@@ -470,10 +547,13 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
       clipper.Begin(static_cast<int>(rows.size()));
       // The row Tab stops at is drawn wherever the list is scrolled, so that Tab and Shift+Tab find it.
       if (!rows.empty()) clipper.IncludeItemByIndex(tab_row);
+      if (jump_to >= 0) clipper.IncludeItemByIndex(jump_to);
       while (clipper.Step())
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) draw_row(i);
     }
   }
+  enter_list_at(list_window, stop.id, stop.scope, stop.flags, stop.rect);
+  claim_list_keys(list_window);
   ImGui::EndChild();
   if (p.focus_list && rows.empty()) {
     p.focus_list = false;

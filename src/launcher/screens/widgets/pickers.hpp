@@ -55,8 +55,9 @@ struct BuiltinPickerState {
   std::function<void(std::vector<std::string>)> on_pick_many;
   // The `name` and `dir` the overwrite warning was given for; a change of either disarms it.
   std::string armed_name, armed_dir;
-  // The list is one stop for Tab: the row named here (the last that had the focus in this folder), else
-  // the file in `name`, else the first. The arrows move inside the list.
+  // The list is one stop, entered by Tab, the arrows or the d-pad at the row named here (the last that had
+  // the focus in this folder), else the file in `name`, else the first. Inside it the arrows, the d-pad,
+  // Page Up, Page Down, Home and End move.
   std::string list_focus;
   bool focus_list = false;   // a folder opened by keys or a pad: the focus goes to the new folder's list,
   bool focus_up = false;     // or to "Up" when that folder lists nothing

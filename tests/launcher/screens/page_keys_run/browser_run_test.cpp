@@ -320,6 +320,121 @@ TEST_F(BrowserRun, APadTakesTheFileOfTheListOrOfTheFileBox) {
   });
 }
 
+// Each press of a walk in turn, once the press before it has moved the focus: the item it lands on, named
+// where it is another.
+struct Press {
+  std::string press;     // xdotool keys, or the pad's button by name
+  std::string lands_on;  // the label of the item the focus goes to
+};
+
+// The list is one stop, entered where Tab enters it whichever way the focus comes: at the selected row (the
+// file the browser opened on, or the row the focus last left), else at the first, by Tab and Shift+Tab, by
+// the arrows or the d-pad from the File box below it and from Home above it, also when that row is out of
+// sight; inside it the arrows, the d-pad, Page Up, Page Down, Home and End move, and a tip says so to a
+// person on the keys or the pad. (Up from the File box entered at the last row shown.)
+TEST_F(BrowserRun, TheListIsEnteredAtItsSelectedRowFromEverySide) {
+  // A folder of its own, which the run's files do not join: the folders "inner" and "void", then a, b and c;
+  // and one of forty files, more than the list shows at once.
+  for (const char* name : {"walk", "walk/inner", "walk/void", "many"})
+    std::filesystem::create_directory(folder.file(name));
+  for (const char* name : {"walk/a.bin", "walk/b.bin", "walk/c.bin"}) std::ofstream(folder.file(name)) << "x";
+  for (int i = 0; i < 40; ++i) std::ofstream(folder.file("many/f" + std::to_string(10 + i) + ".bin")) << "x";
+  const std::string box = "##builtin_picker_selected";
+  struct Walk {
+    const char* how;
+    std::string start;  // where the browser opens: a folder, or a file in it
+    bool by_pad;
+    std::vector<Press> presses;
+  };
+  const std::vector<Walk> walks = {
+      {"keys, opened on b.bin",
+       folder.file("walk/b.bin"),
+       false,
+       {{"Up", "b.bin##row"},
+        {"Tab", box},
+        {"shift+Tab", "b.bin##row"},
+        {"shift+Tab", "Home"},
+        {"Down", "b.bin##row"},
+        {"Home", "[Folder] inner##row"},
+        {"End", "c.bin##row"},
+        {"Prior", "[Folder] inner##row"},
+        {"Next", "c.bin##row"},
+        {"Up", "b.bin##row"},
+        {"Up", "a.bin##row"},
+        {"Up", "[Folder] void##row"},
+        {"Tab", box},
+        {"Up", "[Folder] void##row"}}},
+      {"keys, opened on the folder", folder.file("walk"), false, {{"Up", "[Folder] inner##row"}}},
+      {"keys, opened on a file out of sight",
+       folder.file("many/f45.bin"),
+       false,
+       {{"Up", "f45.bin##row"}, {"Home", "f10.bin##row"}, {"End", "f49.bin##row"}}},
+      {"pad, opened on b.bin",
+       folder.file("walk/b.bin"),
+       true,
+       {{"up", "b.bin##row"}, {"up", "a.bin##row"}, {"down", "b.bin##row"}, {"down", "c.bin##row"}, {"down", box}}},
+      {"pad, opened on the folder", folder.file("walk"), true, {{"up", "[Folder] inner##row"}}},
+  };
+  sablon::testing::VirtualGamepads pads;
+  sablon::testing::PadNavigator pad;
+  SDL_Joystick* joystick = nullptr;
+  for (const Walk& walk : walks) {
+    SCOPED_TRACE(walk.how);
+    std::string from;
+    std::size_t pressed = 0;
+    const auto quiet = [&] { return !walk.by_pad || !pad.tapping(); };
+    const auto press = [&](const std::string& what) {
+      from = focus_label();
+      if (!walk.by_pad) return key(what);
+      pad.tap(what == "up" ? SDL_GAMEPAD_BUTTON_DPAD_UP : SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    };
+    std::vector<Step> list = {
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+         [&](LauncherModel* m) {
+           items.record_text();
+           if (walk.by_pad) {
+             joystick = SDL_OpenJoystick(pads.attach("Browser test pad"));
+             pad.use(joystick);
+           }
+           open_browser(m, walk.start);
+         }},
+        // The File box takes the keys as the browser opens.
+        {[&](LauncherModel*) { return quiet() && browsing() && GImGui->ActiveId != 0 && focus_on(box); },
+         [&](LauncherModel*) { press(walk.presses[0].press); }},
+    };
+    for (std::size_t i = 0; i < walk.presses.size(); ++i)
+      list.push_back({[&](LauncherModel*) { return quiet() && focused() != nullptr && focus_label() != from; },
+                      [&, i](LauncherModel*) {
+                        const Press& now = walk.presses[i];
+                        EXPECT_EQ(focus_label(), now.lands_on) << "press " << i + 1 << ", " << now.press;
+                        pressed = i + 1;
+                        if (now.lands_on.ends_with("##row")) {
+                          const ScreenItem* row = focused();
+                          const ScreenItem* in = items.child_window("##builtin_picker_entries");
+                          ASSERT_NE(in, nullptr);
+                          EXPECT_TRUE(row->y0 >= in->y0 && row->y1 <= in->y1) << now.lands_on << " is out of sight";
+                        }
+                        if (i + 1 < walk.presses.size()) press(walk.presses[i + 1].press);
+                      }});
+    // Resting on a row of the list, the tip tells the way to move in it.
+    const char* tip = walk.by_pad ? "Up and Down on the d-pad move in the list." : "Page Up, Page Down, Home and End";
+    int waited = 0;
+    if (walk.presses.back().lands_on.ends_with("##row"))
+      list.push_back(
+          {[&, tip](LauncherModel*) { return (items.shows_text(tip) && focused() != nullptr) || ++waited > 600; },
+           [&, tip](LauncherModel*) { EXPECT_TRUE(items.shows_text(tip)) << "no tip on " << focus_label(); }});
+    list.push_back({[&](LauncherModel*) { return quiet(); }, [&](LauncherModel*) { key("Escape"); }});
+    list.push_back({[&](LauncherModel*) { return answer.has_value(); },
+                    [&](LauncherModel*) {
+                      if (joystick != nullptr) SDL_CloseJoystick(joystick);
+                      joystick = nullptr;
+                      pads.clear();
+                    }});
+    steps(std::move(list));
+    EXPECT_EQ(pressed, walk.presses.size());
+  }
+}
+
 }  // namespace
 
 // The File box by keys as a desktop file dialog's, and the Save as box alike: opened on a file chosen
