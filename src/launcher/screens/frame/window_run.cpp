@@ -381,6 +381,8 @@ class WindowRun {
   }
 
   void route_event(SDL_Event& event) {
+    // In the window's own coordinates, which its place on the screen is given in.
+    page_keys_note_mouse(event);
     const float ratio = platform_->pixel_ratio;
     if (ratio != 1.0f && ratio > 0.0f) {
       switch (event.type) {
@@ -402,7 +404,6 @@ class WindowRun {
         default: break;
       }
     }
-    page_keys_note_mouse(event);
     if (event.type == SDL_EVENT_QUIT || event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED) {
       if (prep_busy())
         prep_close_after_ = true;

@@ -34,7 +34,12 @@ bool s_ring_always_asked = false;  // the setting that keeps the ring shown what
 bool s_pointer_known = false;      // where the pointer entered the window, which is no move of the person's
 float s_pointer_x = 0.0f, s_pointer_y = 0.0f;
 float s_screen_x = 0.0f, s_screen_y = 0.0f;  // and where it was on the screen then
-int s_waiting_move = -1;                     // a move pressed on a page's first frame, by direction
+// The window's place on the screen as of the events taken so far: its moves come among the pointer's
+// motions, in the order they happened, so that each motion's place on the screen is its place in the window
+// plus this.
+SDL_WindowID s_window_id = 0;
+int s_window_x = 0, s_window_y = 0;
+int s_waiting_move = -1;  // a move pressed on a page's first frame, by direction
 // A move that scrolled the page to a region out of sight waits for that region's items, by direction, and
 // the frames it has waited: one still waiting after kRevealFrames is dropped, so that it cannot land late.
 // It belongs to the page and the item it left from: dropped when the page goes, or when anything else
@@ -184,19 +189,54 @@ void focus_page_start(ImGuiWindow* page) {
   ImGui::NavInitWindow(page, true);
 }
 
+// The window's place on the screen when `motion` happened: the place its last move taken gave it, else
+// its place now, unless a move of it still waits in the queue (the motion came before that move, at a place
+// no longer known).
+bool window_place_at(const SDL_MouseMotionEvent& motion) {
+  if (s_window_id == motion.windowID) return true;
+  SDL_Window* window = SDL_GetWindowFromID(motion.windowID);
+  if (window == nullptr) return false;
+  SDL_Event queued[64];
+  const int count = SDL_PeepEvents(queued, 64, SDL_PEEKEVENT, SDL_EVENT_WINDOW_MOVED, SDL_EVENT_WINDOW_MOVED);
+  for (int i = 0; i < count; ++i)
+    if (queued[i].window.windowID == motion.windowID) return false;
+  if (count == 64 || !SDL_GetWindowPosition(window, &s_window_x, &s_window_y)) return false;
+  s_window_id = motion.windowID;
+  return true;
+}
+
 // Whether `event` shows the person using the mouse: a button or the wheel, or the pointer moved from
 // where it first met the window (a window that opens under a resting pointer is told where it is). A
 // pointer whose place in the window changed only as the window moved or resized under it, still on the
-// same spot of the screen, was not moved.
+// same spot of the screen, was not moved. Each motion is judged by the place it carries, not by where the
+// pointer is when it is taken: a batch of events can hold the window's move and the person's after it.
 bool mouse_use(const SDL_Event& event) {
   switch (event.type) {
     case SDL_EVENT_WINDOW_MOUSE_ENTER:
     case SDL_EVENT_WINDOW_MOUSE_LEAVE: s_pointer_known = false; return false;
+    case SDL_EVENT_WINDOW_MOVED:
+      s_window_id = event.window.windowID;
+      s_window_x = event.window.data1;
+      s_window_y = event.window.data2;
+      return false;
     case SDL_EVENT_MOUSE_BUTTON_DOWN:
     case SDL_EVENT_MOUSE_WHEEL: return true;
     case SDL_EVENT_MOUSE_MOTION: {
-      float screen_x = 0.0f, screen_y = 0.0f;
-      SDL_GetGlobalMouseState(&screen_x, &screen_y);
+      const bool placed = window_place_at(event.motion);
+      float screen_x = event.motion.x + static_cast<float>(s_window_x);
+      float screen_y = event.motion.y + static_cast<float>(s_window_y);
+      if (!s_pointer_known) {
+        // Where the pointer first meets the window is read from the screen while no later motion waits, so
+        // that it is where this motion says: just after the window opens, SDL's idea of the window's place
+        // can lag the window system's. The motions after it are judged by their own places.
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_MOUSE_MOTION, SDL_EVENT_MOUSE_MOTION) == 0)
+          SDL_GetGlobalMouseState(&screen_x, &screen_y);
+        else if (!placed)
+          return false;
+      } else if (!placed) {
+        s_pointer_known = false;
+        return false;
+      }
       const bool moved = s_pointer_known && (event.motion.x != s_pointer_x || event.motion.y != s_pointer_y) &&
                          (screen_x != s_screen_x || screen_y != s_screen_y);
       s_pointer_known = true;
@@ -606,6 +646,7 @@ void page_keys_reset(bool ring_always) {
   s_mouse_used = false;
   s_ring_always_asked = ring_always;
   s_pointer_known = false;
+  s_window_id = 0;
   if (GImGui != nullptr) ImGui::GetIO().ConfigNavCursorVisibleAlways = true;
   s_view = -1;
   s_frame = -2;
