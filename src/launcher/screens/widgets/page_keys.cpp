@@ -392,8 +392,6 @@ bool page_cancel_taken_by_page() {
 }
 
 void page_keys_begin_frame(LauncherModel* m) {
-  // What waited for this frame went in as the frame began (page_keys_frame_begins).
-  start_batch();
   // A click in the frame in which the page's first focus lands on the clicked item is a click: Dear ImGui
   // would take it for a press of the key that moved the focus there, and drop it at once.
   ImGuiContext& g = *GImGui;
