@@ -2,6 +2,8 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <unordered_map>
@@ -75,6 +77,28 @@ std::size_t focused_at(const Items& items, ImGuiID focus) {
   return kNone;
 }
 
+// How far past an item's edge Dear ImGui draws the focus ring round it: 4 pixels out, 2 thick.
+constexpr float kRingReach = 5.0f;
+
+// Scrolls `window` and the regions round it, innermost first, so that the item at `at` shows as
+// `reading_order_reveal_item` says, its label lines from `label_top` (NaN for none).
+void reveal(ImGuiWindow* window, ImRect at, float label_top) {
+  for (ImGuiWindow* w = window; w != nullptr; w = w->ParentWindow) {
+    if (w->ScrollMax.y > 0.0f) {
+      const ImRect shown = w->InnerClipRect;
+      const float by = reading_order_reveal_scroll(label_top, at.Min.y, at.Max.y, shown.Min.y, shown.Max.y);
+      // Not held to the region's present end: one that drew none of its items out of sight kept an old
+      // height, and the region takes its new one as it draws again, before the scroll applies.
+      const float scroll = ImMax(w->Scroll.y + by, 0.0f);
+      if (scroll != w->Scroll.y) ImGui::SetScrollY(w, scroll);
+      const float moved = scroll - w->Scroll.y;
+      at.TranslateY(-moved);
+      label_top -= moved;
+    }
+    if ((w->Flags & ImGuiWindowFlags_ChildWindow) == 0) break;
+  }
+}
+
 // The focus put on `to`, as a move of Dear ImGui's own puts it.
 void focus(const LauncherFrameItem& to) {
   ImGuiContext& g = *GImGui;
@@ -90,7 +114,7 @@ void focus(const LauncherFrameItem& to) {
   g.NavJustMovedToKeyMods = ImGuiMod_None;
   g.NavJustMovedToIsTabbing = false;
   g.NavJustMovedToHasSelectionData = false;
-  ImGui::ScrollToRectEx(window, r, ImGuiScrollFlags_None);
+  reveal(window, r, to.label_top);
   ImGui::SetNavCursorVisible(true);
   g.NavHighlightItemUnderNav = true;
 }
@@ -321,12 +345,33 @@ bool reading_order_focus_redrawn(ImGuiID gone, ImGuiID label_key) {
 }
 
 void reading_order_reveal_moved_focus() {
-  ImGuiContext& g = *GImGui;
-  ImGuiWindow* window = g.NavWindow;
-  if (window == nullptr || g.NavId == 0 || g.NavJustMovedToId != g.NavId || !g.NavIdIsAlive) return;
-  const ImRect at = ImGui::WindowRectRelToAbs(window, window->NavRectRel[g.NavLayer]);
-  ImRect shown = window->InnerClipRect;
-  shown.Expand(1.0f);
-  if (shown.Contains(at)) return;
-  ImGui::ScrollToRectEx(window, at, ImGuiScrollFlags_KeepVisibleEdgeX | ImGuiScrollFlags_KeepVisibleEdgeY);
+  const ImGuiContext& g = *GImGui;
+  if (g.NavWindow == nullptr || g.NavId == 0 || g.NavJustMovedToId != g.NavId || !g.NavIdIsAlive) return;
+  reading_order_reveal_item(g.NavId);
+}
+
+bool reading_order_reveal_item(ImGuiID id) {
+  const Items& now = launcher_frame_items_so_far(GImGui);
+  const std::size_t at = focused_at(now, id);
+  if (id == 0 || at == kNone) return false;
+  ImGuiWindow* window = ImGui::FindWindowByID(now[at].parent);
+  if (window == nullptr) return false;
+  reveal(window, rect_of(now[at]), now[at].label_top);
+  return true;
+}
+
+float reading_order_reveal_scroll(float label_top, float item_top, float item_bottom, float view_top,
+                                  float view_bottom) {
+  const float view = view_bottom - view_top;
+  const float margin = kRingReach + GImGui->Style.ItemSpacing.y;
+  // The label's lines come along only where they fit with the item, each with its margin.
+  const bool labelled = !std::isnan(label_top) && label_top < item_top && item_bottom - label_top + 2 * margin <= view;
+  const float top = labelled ? label_top : item_top;
+  // Less room than the margins want shares what there is; an item taller than the view shows its top.
+  const float room = std::clamp((view - (item_bottom - top)) * 0.5f, 0.0f, margin);
+  const float lo = top - room;
+  const float hi = item_bottom + room;
+  if (hi - lo > view || lo < view_top) return lo - view_top;
+  if (hi > view_bottom) return hi - view_bottom;
+  return 0.0f;
 }

@@ -61,6 +61,15 @@ bool seen_in_body(const ScreenItem& item) {
   return item.y0 >= shown.Min.y - 1 && item.y1 <= shown.Max.y + 1;
 }
 
+// Whether an item was added in the page's body or in a region inside it.
+bool in_body(const ScreenItem& item) {
+  const ImGuiWindow* region = body();
+  for (const ImGuiWindow* w = ImGui::FindWindowByID(item.window); w != nullptr && region != nullptr;
+       w = w->ParentWindow)
+    if (w == region) return true;
+  return false;
+}
+
 // Whether an item is a child region, added to its parent under the id it was begun with.
 bool region(u32 id) {
   for (const ImGuiWindow* window : GImGui->Windows)
@@ -102,6 +111,7 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
     config.media_key_present = key_present ? 1 : 0;
     if (prepare != nullptr) {
       config.media_label = "Game WAD";
+      config.media_import_button = "Import game WAD";
       config.disc_prepare = prepare;
     }
     EXPECT_EQ(run_window("View test", &host.settings, config), kRunQuit);
@@ -184,8 +194,9 @@ int wad_the_key_does_not_open(const char*, char*, int, char* error, int error_si
 
 // Settings opened by keys in the smallest window without a key, or with one the chosen WAD refused: the
 // key's button has the focus and is brought into view by scrolling the page only as far as the button
-// needs to show whole, so that the page's first items stay in sight as far as they can (the refusal's
-// lines below the button among what may stay out of sight).
+// needs to show whole with its focus ring and the page's item spacing below it, so that the page's first
+// items stay in sight as far as they can (the refusal's lines below the button among what may stay out of
+// sight); the key's heading above it stays in sight.
 TEST_F(PageViewRun, SettingsOpenedOnTheKeysButtonScrollsOnlyAsFarAsTheButtonNeeds) {
   const std::string wad = folder.file("game.wad");
   std::ofstream(wad, std::ios::binary) << "wad";
@@ -214,11 +225,19 @@ TEST_F(PageViewRun, SettingsOpenedOnTheKeysButtonScrollsOnlyAsFarAsTheButtonNeed
            const ScreenItem& button = *focused();
            const ImRect shown = body()->InnerClipRect;
            const float scroll = body()->Scroll.y;
-           // The scroll the button needs: how far its bottom would lie below the part of the body that
-           // shows, with the page at its top.
-           const float needed = std::max(0.0f, button.y1 + scroll - shown.Max.y);
+           // The scroll the button needs: how far its bottom, its ring (drawn 4 pixels out, 2 thick) and
+           // the page's spacing would lie below the part of the body that shows, with the page at its top.
+           const float room = 5.0f + ImGui::GetStyle().ItemSpacing.y;
+           const float needed = std::max(0.0f, button.y1 + room + scroll - shown.Max.y);
            EXPECT_TRUE(seen_in_body(button)) << button.y0 << ".." << button.y1;
+           EXPECT_GE(shown.Max.y - button.y1, room - 1.0f) << "the ring and the spacing below the button are cut";
            EXPECT_NEAR(scroll, needed, 1.0f) << "the page scrolled further than the button needs";
+           // The help mark on the heading's line, the nearest above the button.
+           std::optional<ScreenItem> heading;
+           for (const ScreenItem& mark : items.starting_with("(?)"))
+             if (in_body(mark) && mark.y1 <= button.y0 && (!heading || mark.y0 > heading->y0)) heading = mark;
+           ASSERT_TRUE(heading.has_value());
+           EXPECT_TRUE(seen_in_body(*heading)) << "the key's heading at " << heading->y0;
          }},
     });
   }
@@ -272,15 +291,6 @@ TEST_F(PageViewRun, APageOpensAtItsTopOnEveryVisit) {
          EXPECT_EQ(body()->Scroll.y, 0.0f) << "the second visit";
        }},
   });
-}
-
-// Whether an item was added in the page's body or in a region inside it.
-bool in_body(const ScreenItem& item) {
-  const ImGuiWindow* region = body();
-  for (const ImGuiWindow* w = ImGui::FindWindowByID(item.window); w != nullptr && region != nullptr;
-       w = w->ParentWindow)
-    if (w == region) return true;
-  return false;
 }
 
 // Whether an item was added in the page's region `name` ("##header_nav", "##footer") or one inside it.
@@ -445,6 +455,167 @@ TEST_F(PageViewRun, EachMoveInTheSmallestWindowShowsTheFocusedItem) {
             "\"" + row.shown + "\" (item " + std::to_string(row.ids.front()) + ") at " + std::to_string(row.top) + "\n";
     EXPECT_TRUE(missed.empty()) << "rows not reached:\n" << missed;
   }
+}
+
+// The window shrunk by the window system from a size at which the home page's body needs no scrolling to the
+// smallest, with the focus on PLAY: the first Up goes to the body's last item, as Shift+Tab from the footer's
+// first item does, and shows it whole with its ring; it passes over none of the items below the player tabs
+// that lie out of sight.
+TEST_F(PageViewRun, TheFirstUpAfterAShrinkGoesToTheBodysLastItem) {
+  for (const int after : {0, 1, 2, 10}) {
+    SCOPED_TRACE(after);
+    std::string last_by_tab;
+    int sized_at = 0, pressed_at = 0;
+    const auto sized = [&](int w, int h) {
+      const ImVec2 shown = ImGui::GetMainViewport()->Size;
+      if (shown.x == static_cast<float>(w) && shown.y == static_cast<float>(h)) return true;
+      if (frames % 30 == 1)
+        (void)sablon::testing::display_command("xdotool windowsize " + std::to_string(window) + " " +
+                                               std::to_string(w) + " " + std::to_string(h));
+      return false;
+    };
+    steps({
+        // The body's last item, by Shift+Tab from PLAY in the smallest window.
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
+         [&](LauncherModel*) { key("BackSpace"); }},
+        {[&](LauncherModel*) { return focus_on("PLAY##play"); }, [&](LauncherModel*) { tabbed_from = 0; }},
+        {[&](LauncherModel*) {
+           if (focused() == nullptr) return false;
+           if (in_body(*focused())) return true;
+           if (focused()->id != tabbed_from) {
+             tabbed_from = focused()->id;
+             key("shift+Tab");
+           }
+           return false;
+         },
+         [&](LauncherModel*) { last_by_tab = focused()->label; }},
+        {[&](LauncherModel* m) { return sized(1100, 880) && m->view == kViewDashboard; },
+         [&](LauncherModel*) { key("BackSpace"); }},
+        {[&](LauncherModel*) { return focus_on("PLAY##play"); },
+         [&](LauncherModel*) {
+           ASSERT_NE(body(), nullptr);
+           EXPECT_EQ(body()->ScrollMax.y, 0.0f) << "the body needs no scrolling at 1100 x 880";
+         }},
+        // Dragged smaller a step a frame, as a person drags the window's corner.
+        {[&](LauncherModel*) {
+           static const int kSteps[][2] = {{1040, 840}, {980, 800}, {920, 760}, {880, 720},
+                                           {820, 680},  {760, 640}, {700, 620}};
+           static std::size_t at = 0;
+           if (at < std::size(kSteps)) {
+             (void)sablon::testing::display_command("xdotool windowsize " + std::to_string(window) + " " +
+                                                    std::to_string(kSteps[at][0]) + " " +
+                                                    std::to_string(kSteps[at][1]));
+             ++at;
+             return false;
+           }
+           at = 0;
+           return true;
+         },
+         [](LauncherModel*) {}},
+        {[&](LauncherModel* m) { return sized(640, 600) && m != nullptr; }, [&](LauncherModel*) { sized_at = frames; }},
+        {[&](LauncherModel*) { return frames >= sized_at + after; },
+         [&](LauncherModel*) {
+           ASSERT_TRUE(focus_on("PLAY##play")) << focus_label();
+           pressed_at = frames;
+           key("Up");
+         }},
+        {[&](LauncherModel*) { return frames >= pressed_at + 20; },
+         [&](LauncherModel*) {
+           ASSERT_NE(focused(), nullptr);
+           EXPECT_EQ(focused()->label, last_by_tab);
+           EXPECT_TRUE(seen_in_body(*focused())) << focused()->y0 << ".." << focused()->y1;
+           EXPECT_TRUE(GImGui->NavCursorVisible);
+         }},
+    });
+  }
+}
+
+// The host's import of a WAD that ends well, naming the file it installed.
+int wad_installed(const char* source, char* result, int result_size, char*, int) {
+  std::snprintf(result, static_cast<std::size_t>(result_size), "%s", source);
+  return 1;
+}
+
+// The help mark on the line of the heading that labels `item`: the nearest above it in the page's body.
+std::optional<ScreenItem> heading_mark_above(const sablon::testing::ItemRegistry& items, const ScreenItem& item) {
+  std::optional<ScreenItem> heading;
+  for (const ScreenItem& mark : items.starting_with("(?)"))
+    if (in_body(mark) && mark.y1 <= item.y0 && (!heading || mark.y0 > heading->y0)) heading = mark;
+  return heading;
+}
+
+// In the smallest window, Up onto the import's button from below, the page's body scrolled down past the game
+// panel's heading, brings the button into view with the lines that label it: the heading "Game WAD" and the
+// file line under it. An import that ends well, with the page left scrolled down, brings the line that names
+// the installed game into view, while the focus goes on to PLAY.
+TEST_F(PageViewRun, UpOntoTheImportButtonShowsTheGameItActsOnAndAnImportShowsItsName) {
+  prepare = wad_installed;
+  const std::string wad = folder.file("demo.wad");
+  std::ofstream(wad, std::ios::binary) << "wad";
+  int moved_at = 0, ended_at = 0;
+  float heading_bottom = 0;  // where the heading's line ends in the body, scrolled to its top
+  const auto shows_game_lines = [&](const ScreenItem& item) {
+    const std::optional<ScreenItem> heading = heading_mark_above(items, item);
+    ASSERT_TRUE(heading.has_value());
+    EXPECT_TRUE(seen_in_body(*heading)) << "the heading at " << heading->y0 << ", the page from "
+                                        << body()->InnerClipRect.Min.y;
+    EXPECT_TRUE(items.shows_text("Game WAD"));
+  };
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
+       [&](LauncherModel*) {
+         items.record_text();
+         tabbed_from = 0;
+       }},
+      {[&](LauncherModel*) { return tab_to("Import game WAD"); },
+       [&](LauncherModel*) {
+         tabbed_from = 0;
+         const std::optional<ScreenItem> heading = heading_mark_above(items, *focused());
+         ASSERT_TRUE(heading.has_value());
+         heading_bottom = heading->y1 + body()->Scroll.y;
+       }},
+      // Tab on down the body until its part above the button, the heading's, is scrolled out of sight.
+      {[&](LauncherModel*) {
+         if (focused() == nullptr) return false;
+         if (heading_bottom - body()->Scroll.y < body()->InnerClipRect.Min.y) return true;
+         if (focused()->id != tabbed_from) {
+           tabbed_from = focused()->id;
+           key("Tab");
+         }
+         return false;
+       },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) {
+         if (focus_on("Import game WAD")) return true;
+         if (focused() != nullptr && focused()->id != tabbed_from) {
+           tabbed_from = focused()->id;
+           key("Up");
+         }
+         return false;
+       },
+       [&](LauncherModel*) { moved_at = frames; }},
+      {[&](LauncherModel*) { return frames >= moved_at + 4; },
+       [&](LauncherModel* m) {
+         const ScreenItem& button = *focused();
+         EXPECT_TRUE(seen_in_body(button)) << button.y0 << ".." << button.y1;
+         shows_game_lines(button);
+         EXPECT_TRUE(items.shows_text("Not selected"));
+         // The body left scrolled to its end, and an import that ends well.
+         ImGui::SetScrollY(body(), body()->ScrollMax.y);
+         launcher_model_start_prepare_disc(m, wad.c_str());
+       }},
+      {[&](LauncherModel* m) {
+         if (ended_at == 0 && !m->job_busy && m->media_installs == 1 && items.find("Import game WAD") != nullptr)
+           ended_at = frames;
+         return ended_at != 0 && frames >= ended_at + 6;
+       },
+       [&](LauncherModel*) {
+         EXPECT_TRUE(focus_on("PLAY##play")) << focus_label();
+         const ScreenItem* import = items.find("Import game WAD");
+         ASSERT_NE(import, nullptr);
+         shows_game_lines(*import);
+       }},
+  });
 }
 
 // A Down from the header that scrolls the page's body back to its part out of sight waits for that part's
