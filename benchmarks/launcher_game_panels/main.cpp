@@ -36,7 +36,7 @@ float g_game_visible_h = 720;
 bool g_game_fill_h = false;
 LauncherTexture g_verdict_ok{}, g_verdict_warn{}, g_verdict_bad{}, g_verdict_none{};
 bool g_disc_note_reveal = false, g_disc_note_whole = false;
-float g_disc_note_top = 0, g_disc_note_bottom = 0;
+float g_disc_note_top = 0, g_disc_note_bottom = 0, g_disc_note_label = 0;
 int g_page_visit = 0;
 LauncherTexture g_memcard{};
 bool g_save_fill_h = false;

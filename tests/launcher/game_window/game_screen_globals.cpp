@@ -9,7 +9,7 @@ __attribute__((weak)) float g_game_visible_h = 720;
 __attribute__((weak)) bool g_game_fill_h = false;
 __attribute__((weak)) LauncherTexture g_verdict_ok{}, g_verdict_warn{}, g_verdict_bad{}, g_verdict_none{};
 __attribute__((weak)) bool g_disc_note_reveal = false, g_disc_note_whole = false;
-__attribute__((weak)) float g_disc_note_top = 0, g_disc_note_bottom = 0;
+__attribute__((weak)) float g_disc_note_top = 0, g_disc_note_bottom = 0, g_disc_note_label = 0;
 // The save panel's card picture and its fill flag, for the native save row of the panel's tail.
 __attribute__((weak)) LauncherTexture g_memcard{};
 __attribute__((weak)) bool g_save_fill_h = false;

@@ -19,6 +19,7 @@
 #include "launcher/screens/settings/settings_pages.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
+#include "launcher/screens/widgets/reading_order.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/shell/mod_visibility.hpp"
@@ -26,6 +27,7 @@
 
 bool g_disc_note_reveal = false;
 bool g_disc_note_whole = false;
+float g_disc_note_label = 0.0f;
 float g_disc_note_top = 0;
 float g_disc_note_bottom = 0;
 
@@ -372,11 +374,13 @@ void draw_ui(LauncherModel* m, const LauncherTheme* theme, float logical_width) 
     if (g_disc_note_reveal) {
       g_disc_note_reveal = false;
       const float window_top = ImGui::GetWindowPos().y;
-      // A span to show just whole is fitted to what the body shows inside its padding, with no margin.
+      // A focused item is fitted to what the body shows inside its padding, as a move of the focus fits it.
       const ImRect shown = g_disc_note_whole ? ImGui::GetCurrentWindow()->InnerClipRect
                                              : ImRect(0, window_top, 0, window_top + ImGui::GetWindowHeight());
-      const float scroll = launcher_model_scroll_into_view(g_disc_note_top, g_disc_note_bottom, shown.Min.y,
-                                                           shown.Max.y, g_disc_note_whole ? 0 : 10);
+      const float scroll = g_disc_note_whole ? reading_order_reveal_scroll(g_disc_note_label, g_disc_note_top,
+                                                                           g_disc_note_bottom, shown.Min.y, shown.Max.y)
+                                             : launcher_model_scroll_into_view(g_disc_note_top, g_disc_note_bottom,
+                                                                               shown.Min.y, shown.Max.y, 10);
       if (scroll != 0) ImGui::SetScrollY(ImGui::GetScrollY() + scroll);
     }
   }

@@ -42,18 +42,20 @@ bool press_play(LauncherModel* m);
 // Play once the launch is due: paks, cards, ROM patch, then the mod commit or its preparation.
 bool launch_play_now(LauncherModel* m);
 // A part of the page asks the page to scroll it into view: the flag and the part's screen span, and
-// whether the span is to show just whole, scrolled no further than that needs (an item given the focus).
+// whether the span is an item given the focus, to show scrolled no further than it needs with room for its
+// focus ring, and with the lines that label it from `g_disc_note_label` where they fit with it.
 extern bool g_disc_note_reveal, g_disc_note_whole;
-extern float g_disc_note_top, g_disc_note_bottom;
+extern float g_disc_note_top, g_disc_note_bottom, g_disc_note_label;
 inline void page_reveal(float top, float bottom) {
   g_disc_note_reveal = true;
   g_disc_note_whole = false;
   g_disc_note_top = top;
   g_disc_note_bottom = bottom;
 }
-inline void page_reveal_whole(float top, float bottom) {
+inline void page_reveal_whole(float label_top, float top, float bottom) {
   page_reveal(top, bottom);
   g_disc_note_whole = true;
+  g_disc_note_label = label_top;
 }
 // Registers the host-controls record read by the settings screens.
 void trelk_launcher_set_host_controls(const TrelkLauncherCHostControls* controls);

@@ -5,6 +5,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <limits>
+
 namespace {
 
 // The items of the frame being built and of the last one completed, for one context at a time.
@@ -13,6 +15,10 @@ struct FrameItems {
   bool noting = false;
   int frame = -1;
   std::vector<LauncherFrameItem> building, done;
+  // The section whose label lines the window's items take, and the frame it was begun in.
+  ImGuiID label_window = 0;
+  int label_frame = -1;
+  float label_top = 0.0f;
 };
 FrameItems s_items;
 
@@ -31,6 +37,8 @@ void note_item(ImGuiContext* ctx, ImGuiID id, const ImRect& bb, const ImGuiLastI
     for (const ImGuiWindow* child : window->DC.ChildWindows) region = region || child->ChildId == id;
   const ImGuiID nav_root = window != nullptr && window->RootWindowForNav != nullptr ? window->RootWindowForNav->ID : 0;
   const bool in_table = ctx->CurrentTable != nullptr && ctx->CurrentTable->InnerWindow == window;
+  const bool labelled = window != nullptr && window->ID == s_items.label_window &&
+                        s_items.label_frame == ctx->FrameCount && s_items.label_top <= bb.Min.y;
   s_items.building.push_back({{bb.Min.x, bb.Min.y, bb.Max.x, bb.Max.y},
                               root,
                               region,
@@ -41,7 +49,8 @@ void note_item(ImGuiContext* ctx, ImGuiID id, const ImRect& bb, const ImGuiLastI
                               window != nullptr ? static_cast<int>(window->DC.NavLayerCurrent) : 0,
                               data != nullptr ? data->ItemFlags : 0,
                               in_table,
-                              0u});
+                              0u,
+                              labelled ? s_items.label_top : std::numeric_limits<float>::quiet_NaN()});
 }
 
 void note_label(const ImGuiContext* ctx, ImGuiID id, const char* label) {
@@ -51,6 +60,16 @@ void note_label(const ImGuiContext* ctx, ImGuiID id, const char* label) {
 }
 
 }  // namespace
+
+void launcher_frame_items_label_from(float top) {
+  const ImGuiContext* g = ImGui::GetCurrentContext();
+  if (g == nullptr || g->CurrentWindow == nullptr) return;
+  s_items.label_window = g->CurrentWindow->ID;
+  s_items.label_frame = g->FrameCount;
+  s_items.label_top = top;
+}
+
+void launcher_frame_items_label_end() { s_items.label_window = 0; }
 
 void launcher_frame_items_note(ImGuiContext* context) {
   if (context == nullptr) return;

@@ -27,11 +27,19 @@ struct LauncherFrameItem {
   // label). The same widget drawn in another region, as a page lays itself out anew for another window
   // size, has another id but the same label.
   u32 label_key;
+  // The screen y at which the lines that label the item begin (its section's heading, the lines just above
+  // it), as the section marked them; NaN for an item no section labels.
+  float label_top;
 };
 // The items the context's last completed frame added, in order; empty until a frame has added some.
 const std::vector<LauncherFrameItem>& launcher_frame_items(const ImGuiContext* context);
 // The items the context's frame in progress has added so far: at the frame's end, all of them.
 const std::vector<LauncherFrameItem>& launcher_frame_items_so_far(const ImGuiContext* context);
+// The items a window adds from now on, in the frame in progress, are labelled by the lines that begin at the
+// screen y `top` (a section's heading); until the section ends it, another begins, or the frame ends.
+void launcher_frame_items_label_from(float top);
+// The items the current window adds from now on have no label lines.
+void launcher_frame_items_label_end();
 // Starts noting a context's items for `launcher_frame_items`.
 void launcher_frame_items_note(ImGuiContext* context);
 

@@ -548,9 +548,11 @@ void page_keys_end_frame(LauncherModel* m) {
         ImGui::SetNavFocusScope(s_page_nav_scope);
         ImGui::SetNavCursorVisible(s_page_nav_shown);
         GImGui->NavHighlightItemUnderNav = s_page_nav_keyed;
-        // The page opens scrolled to its top; the item given back may be below the fold.
-        ImGui::ScrollToRectEx(kept, ImGui::WindowRectRelToAbs(kept, kept->NavRectRel[ImGuiNavLayer_Main]),
-                              ImGuiScrollFlags_KeepVisibleEdgeY);
+        // The page opens scrolled to its top; the item given back may be below the fold. It comes back into
+        // view with the lines that label it: after an import, the game's name over the import's button.
+        if (!reading_order_reveal_item(s_page_nav_id))
+          ImGui::ScrollToRectEx(kept, ImGui::WindowRectRelToAbs(kept, kept->NavRectRel[ImGuiNavLayer_Main]),
+                                ImGuiScrollFlags_KeepVisibleEdgeY);
         s_check_kept_focus = true;
       } else {
         // The page's first item takes the focus instead, its ring shown or hidden as the person's was.

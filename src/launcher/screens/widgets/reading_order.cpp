@@ -2,6 +2,8 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <unordered_map>
@@ -75,6 +77,28 @@ std::size_t focused_at(const Items& items, ImGuiID focus) {
   return kNone;
 }
 
+// How far past an item's edge Dear ImGui draws the focus ring round it: 4 pixels out, 2 thick.
+constexpr float kRingReach = 5.0f;
+
+// Scrolls `window` and the regions round it, innermost first, so that the item at `at` shows as
+// `reading_order_reveal_item` says, its label lines from `label_top` (NaN for none).
+void reveal(ImGuiWindow* window, ImRect at, float label_top) {
+  for (ImGuiWindow* w = window; w != nullptr; w = w->ParentWindow) {
+    if (w->ScrollMax.y > 0.0f) {
+      const ImRect shown = w->InnerClipRect;
+      const float by = reading_order_reveal_scroll(label_top, at.Min.y, at.Max.y, shown.Min.y, shown.Max.y);
+      // Not held to the region's present end: one that drew none of its items out of sight kept an old
+      // height, and the region takes its new one as it draws again, before the scroll applies.
+      const float scroll = ImMax(w->Scroll.y + by, 0.0f);
+      if (scroll != w->Scroll.y) ImGui::SetScrollY(w, scroll);
+      const float moved = scroll - w->Scroll.y;
+      at.TranslateY(-moved);
+      label_top -= moved;
+    }
+    if ((w->Flags & ImGuiWindowFlags_ChildWindow) == 0) break;
+  }
+}
+
 // The focus put on `to`, as a move of Dear ImGui's own puts it.
 void focus(const LauncherFrameItem& to) {
   ImGuiContext& g = *GImGui;
@@ -90,7 +114,7 @@ void focus(const LauncherFrameItem& to) {
   g.NavJustMovedToKeyMods = ImGuiMod_None;
   g.NavJustMovedToIsTabbing = false;
   g.NavJustMovedToHasSelectionData = false;
-  ImGui::ScrollToRectEx(window, r, ImGuiScrollFlags_None);
+  reveal(window, r, to.label_top);
   ImGui::SetNavCursorVisible(true);
   g.NavHighlightItemUnderNav = true;
 }
@@ -118,12 +142,44 @@ bool focus_out_of_sight(const ImGuiWindow* window, const ImRect& at) {
   return !window->InnerClipRect.Overlaps(at);
 }
 
+// Whether the frame's `item` is part of what `region` itself lays out: added in it, or in regions inside it
+// whose height follows their content (these never hold their items back; a region of a fixed height counts
+// by its own place, which it was added at).
+bool laid_out_in(const LauncherFrameItem& item, const ImGuiWindow* region) {
+  for (const ImGuiWindow* w = ImGui::FindWindowByID(item.parent); w != nullptr; w = w->ParentWindow) {
+    if (w == region) return true;
+    if ((w->Flags & ImGuiWindowFlags_ChildWindow) == 0 || (w->ChildFlags & ImGuiChildFlags_AutoResizeY) == 0)
+      return false;
+  }
+  return false;
+}
+
+// How far the content of `region` goes on below the part it shows. Dear ImGui measures a region's content
+// as a frame ends and takes its scroll range, and the heights of the regions inside that follow their
+// content, from that in the next; so a region laid out anew (the home page's panels stacked in one column
+// as the window is shrunk past their width) scrolls, for its first frames, only as far as its old content
+// did. The frame's items laid out in the region give its content as it was drawn.
+float content_below(const Items& items, const ImGuiWindow* region) {
+  float drawn = 0.0f;
+  for (const LauncherFrameItem& item : items)
+    if (laid_out_in(item, region))
+      drawn = ImMax(drawn, item.rect[3] + region->WindowPadding.y - region->InnerRect.Max.y);
+  return ImMax(region->ScrollMax.y - region->Scroll.y, drawn);
+}
+
+// Whether `region` scrolls up and down: its content, as its last frame drew it or as Dear ImGui measured
+// it, goes past what it shows. A region whose height follows its content never does.
+bool scrolls(const Items& items, const ImGuiWindow* region) {
+  if ((region->ChildFlags & ImGuiChildFlags_AutoResizeY) != 0) return false;
+  return region->ScrollMax.y > 0.0f || region->Scroll.y > 0.0f || content_below(items, region) > 0.0f;
+}
+
 // The outermost region round `window` below the page that scrolls up and down (the page's body); null
 // when there is none.
-ImGuiWindow* scrolling_region(ImGuiWindow* window) {
+ImGuiWindow* scrolling_region(const Items& items, ImGuiWindow* window) {
   ImGuiWindow* found = nullptr;
   for (ImGuiWindow* w = window; w != nullptr && (w->Flags & ImGuiWindowFlags_ChildWindow) != 0; w = w->ParentWindow)
-    if (w->ScrollMax.y > 0.0f) found = w;
+    if (scrolls(items, w)) found = w;
   return found;
 }
 
@@ -144,13 +200,14 @@ bool lies_in(const ImGuiWindow* window, const ImGuiWindow* region) {
 // beyond the part of the body that shows, below it going up, above it going down.
 bool scroll_to_undrawn_region(const Items& items, std::size_t at, std::size_t to, bool down) {
   ImGuiContext& g = *GImGui;
-  ImGuiWindow* body = scrolling_region(ImGui::FindWindowByID(items[at].parent));
+  ImGuiWindow* body = scrolling_region(items, ImGui::FindWindowByID(items[at].parent));
   const bool entering = body == nullptr;
-  if (entering && to != kNone) body = scrolling_region(ImGui::FindWindowByID(items[to].parent));
+  if (entering && to != kNone) body = scrolling_region(items, ImGui::FindWindowByID(items[to].parent));
   if (body == nullptr) return false;
   // Whether the regions ahead lie below the part of the body that shows (else above it).
   const bool below = entering ? !down : down;
-  if (below ? body->Scroll.y >= body->ScrollMax.y : body->Scroll.y <= 0.0f) return false;
+  const float ahead_below = content_below(items, body);
+  if (below ? ahead_below <= 0.0f : body->Scroll.y <= 0.0f) return false;
   const ImRect from = rect_of(items[at]);
   const bool lands_in_body = to != kNone && lies_in(ImGui::FindWindowByID(items[to].parent), body);
   const ImRect target = lands_in_body ? rect_of(items[to]) : ImRect();
@@ -171,7 +228,7 @@ bool scroll_to_undrawn_region(const Items& items, std::size_t at, std::size_t to
   if (!found) return false;
   const float line = g.FontSize + g.Style.ItemSpacing.y;
   const float by = below ? edge - shown.Max.y + line : edge - shown.Min.y - line;
-  ImGui::SetScrollY(body, ImClamp(body->Scroll.y + by, 0.0f, body->ScrollMax.y));
+  ImGui::SetScrollY(body, ImClamp(body->Scroll.y + by, 0.0f, body->Scroll.y + ahead_below));
   return true;
 }
 
@@ -180,15 +237,15 @@ bool scroll_to_undrawn_region(const Items& items, std::size_t at, std::size_t to
 // the body showed its start (going down) or its end (going up), so that none it has scrolled past lies
 // beyond the item moved from.
 void read_body_whole(const Items& items, std::size_t at, bool down, std::vector<ReadingItem>& page) {
-  if (scrolling_region(ImGui::FindWindowByID(items[at].parent)) != nullptr) return;
+  if (scrolling_region(items, ImGui::FindWindowByID(items[at].parent)) != nullptr) return;
   const ImGuiWindow* body = nullptr;
   for (const LauncherFrameItem& item : items)
-    if ((body = scrolling_region(ImGui::FindWindowByID(item.parent))) != nullptr) break;
+    if ((body = scrolling_region(items, ImGui::FindWindowByID(item.parent))) != nullptr) break;
   if (body == nullptr) return;
   const ImRect from = rect_of(items[at]);
   const ImRect shown = body->InnerClipRect;
   if (down ? from.Max.y > shown.Min.y : from.Min.y < shown.Max.y) return;
-  const float by = down ? body->Scroll.y : body->Scroll.y - body->ScrollMax.y;
+  const float by = down ? body->Scroll.y : -content_below(items, body);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!lies_in(ImGui::FindWindowByID(items[i].parent), body)) continue;
     page[i].rect.y0 += by;
@@ -321,12 +378,33 @@ bool reading_order_focus_redrawn(ImGuiID gone, ImGuiID label_key) {
 }
 
 void reading_order_reveal_moved_focus() {
-  ImGuiContext& g = *GImGui;
-  ImGuiWindow* window = g.NavWindow;
-  if (window == nullptr || g.NavId == 0 || g.NavJustMovedToId != g.NavId || !g.NavIdIsAlive) return;
-  const ImRect at = ImGui::WindowRectRelToAbs(window, window->NavRectRel[g.NavLayer]);
-  ImRect shown = window->InnerClipRect;
-  shown.Expand(1.0f);
-  if (shown.Contains(at)) return;
-  ImGui::ScrollToRectEx(window, at, ImGuiScrollFlags_KeepVisibleEdgeX | ImGuiScrollFlags_KeepVisibleEdgeY);
+  const ImGuiContext& g = *GImGui;
+  if (g.NavWindow == nullptr || g.NavId == 0 || g.NavJustMovedToId != g.NavId || !g.NavIdIsAlive) return;
+  reading_order_reveal_item(g.NavId);
+}
+
+bool reading_order_reveal_item(ImGuiID id) {
+  const Items& now = launcher_frame_items_so_far(GImGui);
+  const std::size_t at = focused_at(now, id);
+  if (id == 0 || at == kNone) return false;
+  ImGuiWindow* window = ImGui::FindWindowByID(now[at].parent);
+  if (window == nullptr) return false;
+  reveal(window, rect_of(now[at]), now[at].label_top);
+  return true;
+}
+
+float reading_order_reveal_scroll(float label_top, float item_top, float item_bottom, float view_top,
+                                  float view_bottom) {
+  const float view = view_bottom - view_top;
+  const float margin = kRingReach + GImGui->Style.ItemSpacing.y;
+  // The label's lines come along only where they fit with the item, each with its margin.
+  const bool labelled = !std::isnan(label_top) && label_top < item_top && item_bottom - label_top + 2 * margin <= view;
+  const float top = labelled ? label_top : item_top;
+  // Less room than the margins want shares what there is; an item taller than the view shows its top.
+  const float room = std::clamp((view - (item_bottom - top)) * 0.5f, 0.0f, margin);
+  const float lo = top - room;
+  const float hi = item_bottom + room;
+  if (hi - lo > view || lo < view_top) return lo - view_top;
+  if (hi > view_bottom) return hi - view_bottom;
+  return 0.0f;
 }

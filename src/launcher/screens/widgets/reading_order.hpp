@@ -49,8 +49,18 @@ bool reading_order_focus_nearest(ImGuiID gone);
 // it was, and scrolls it into sight. Where several have it, the one nearest to where the focus was. False
 // when there is none.
 bool reading_order_focus_redrawn(ImGuiID gone, ImGuiID label_key);
-// At the end of a frame in which the focus moved by keys or a pad: when its item does not lie whole in what
-// its region shows, the region and those round it are scrolled to it again. (A region of the page that lay
-// out of sight drew nothing and kept an old height; the page's scroll asked for with the move stops short of
-// the item where that height is smaller than the one the region takes as it draws again.)
+// At the end of a frame in which the focus moved by keys or a pad: the focused item is brought into view as
+// `reading_order_reveal_item` brings it. (A region of the page that lay out of sight drew nothing and kept
+// an old height; the page's scroll asked for with the move stops short of the item where that height is
+// smaller than the one the region takes as it draws again.)
 void reading_order_reveal_moved_focus();
+// At the end of a frame: scrolls the regions round this frame's item `id` so that it shows whole, with room
+// for its focus ring and the page's item spacing between it and the view's edge where the view allows, and
+// with the lines that label it (its section's heading, the lines just above it) where the two fit in the view
+// together. False when the frame drew no such item.
+bool reading_order_reveal_item(ImGuiID id);
+// The scroll (positive down) of a view showing `view_top` to `view_bottom` that brings an item from
+// `item_top` to `item_bottom` into it as `reading_order_reveal_item` does, with its label lines from
+// `label_top` (NaN for none); 0 where it shows already.
+float reading_order_reveal_scroll(float label_top, float item_top, float item_bottom, float view_top,
+                                  float view_bottom);

@@ -109,6 +109,14 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
   // Walks the dashboard, Settings, the controller page, Mods and the skip dialog, moving by the arrow keys
   // or by the d-pad of a virtual pad.
   void walk_every_page(bool by_pad, sablon::testing::FocusWalk& walk);
+  // The start of a run that imports a WAD the host turns down: the WAD's file `wad`, written, and the steps
+  // that go into the home page by Tab and on to its import button, where `then` runs.
+  std::vector<Step> at_import_of_refused_wad(const std::string& wad, std::function<void(LauncherModel*)> then);
+  // Runs the steps of `start`, then those of `rest`.
+  void steps(std::vector<Step> start, std::vector<Step> rest) {
+    start.insert(start.end(), rest.begin(), rest.end());
+    steps(std::move(start));
+  }
 
   TemporaryFolder folder{"page-keys"};
   LauncherTestHost host{"wii"};
@@ -160,6 +168,17 @@ int refuse_wad(const char*, char*, int, char* error, int error_size, TrelkLaunch
   std::snprintf(error, static_cast<std::size_t>(error_size), "%s",
                 "The WAD does not open with this common key. Choose the key that belongs to it.");
   return 0;
+}
+
+std::vector<Step> PageKeysRun::at_import_of_refused_wad(const std::string& wad,
+                                                        std::function<void(LauncherModel*)> then) {
+  g_refused = 0;
+  std::ofstream(wad, std::ios::binary) << "not a wad";
+  return {
+      {[this](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [this](LauncherModel*) { key("Tab"); }},
+      {[this](LauncherModel*) { return tab_to("Import game WAD"); }, std::move(then)},
+  };
 }
 
 // The pixels of the focus ring's colour in a capture, in the band just around an item.
@@ -263,32 +282,28 @@ TEST_F(PageKeysRun, TabWalksTheWholePageFromItsFirstFrameAndEnterPressesTheFocus
 // not on the greyed-out PLAY, whose tooltip would show over the failure; and Tab goes on from there.
 TEST_F(PageKeysRun, AFailedImportLeavesTheFocusWhereThePersonWas) {
   prepare = refuse_wad;
-  g_refused = 0;
   u32 tabbed_from = 0;
   const std::string wad = folder.file("game.wad");
-  std::ofstream(wad, std::ios::binary) << "not a wad";
-  steps({
-      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
-       [&](LauncherModel*) { key("Tab"); }},
-      {[&](LauncherModel*) { return tab_to("Import game WAD"); },
-       [&](LauncherModel* m) { launcher_model_start_prepare_disc(m, wad.c_str()); }},
-      {[&](LauncherModel* m) { return g_refused == 1 && !m->job_busy && items.find("Import game WAD") != nullptr; },
-       [&](LauncherModel*) {
-         EXPECT_TRUE(focus_on("Import game WAD")) << (focused() != nullptr ? focused()->label : "no focus");
-         EXPECT_TRUE(GImGui->NavCursorVisible);
-         EXPECT_EQ(tooltip(), nullptr);
-         EXPECT_FALSE(focus_on("PLAY##play"));
-         tabbed_from = focused() != nullptr ? focused()->id : 0;
-         key("Tab");
-       }},
-      // Tab goes on in reading order from the item given back: to the failure's help mark beside it, not
-      // round to the page's first item.
-      {[&](LauncherModel*) { return focused() != nullptr && focused()->id != tabbed_from; },
-       [&](LauncherModel*) {
-         EXPECT_EQ(focused()->label,
-                   "(?)##The WAD does not open with this common key. Choose the key that belongs to it.");
-       }},
-  });
+  steps(
+      at_import_of_refused_wad(wad, [&](LauncherModel* m) { launcher_model_start_prepare_disc(m, wad.c_str()); }),
+      {
+          {[&](LauncherModel* m) { return g_refused == 1 && !m->job_busy && items.find("Import game WAD") != nullptr; },
+           [&](LauncherModel*) {
+             EXPECT_TRUE(focus_on("Import game WAD")) << (focused() != nullptr ? focused()->label : "no focus");
+             EXPECT_TRUE(GImGui->NavCursorVisible);
+             EXPECT_EQ(tooltip(), nullptr);
+             EXPECT_FALSE(focus_on("PLAY##play"));
+             tabbed_from = focused() != nullptr ? focused()->id : 0;
+             key("Tab");
+           }},
+          // Tab goes on in reading order from the item given back: to the failure's help mark beside it, not
+          // round to the page's first item.
+          {[&](LauncherModel*) { return focused() != nullptr && focused()->id != tabbed_from; },
+           [&](LauncherModel*) {
+             EXPECT_EQ(focused()->label,
+                       "(?)##The WAD does not open with this common key. Choose the key that belongs to it.");
+           }},
+      });
 }
 
 // The host's import, turning every WAD down once the test lets it end.
@@ -305,33 +320,32 @@ int refuse_wad_when_let(const char* source, char* result, int result_size, char*
 TEST_F(PageKeysRun, KeysHeldBackAsAnImportStartsGoInOnTheNextFrame) {
   prepare = refuse_wad_when_let;
   through_jobs = true;
-  g_refused = 0;
   g_import_may_end = false;
   int job_frames = 0, ended_at = 0;
   const std::string wad = folder.file("game.wad");
-  std::ofstream(wad, std::ios::binary) << "not a wad";
-  steps({
-      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
-       [&](LauncherModel*) { key("Tab"); }},
-      {[&](LauncherModel*) { return tab_to("Import game WAD"); },
-       [&](LauncherModel*) {
-         key("keydown Control_L keydown x keyup Control_L keyup x key Down");
-         wait_for_keys(3);
-         // The window's next frame takes the batch in; the import starts before that frame draws.
-         before_next_frame = [&](LauncherModel* m) { launcher_model_start_prepare_disc(m, wad.c_str()); };
-       }},
-      {[&](LauncherModel* m) {
-         if (m->job_busy) ++job_frames;
-         return job_frames >= 10;
-       },
-       [&](LauncherModel*) { g_import_may_end = true; }},
-      {[&](LauncherModel* m) {
-         if (ended_at == 0 && g_refused == 1 && !m->job_busy && items.find("Import game WAD") != nullptr)
-           ended_at = frames;
-         return ended_at != 0 && frames >= ended_at + 20;
-       },
-       [&](LauncherModel*) { EXPECT_TRUE(focus_on("Import game WAD")) << focus_label(); }},
-  });
+  steps(at_import_of_refused_wad(wad,
+                                 [&](LauncherModel*) {
+                                   key("keydown Control_L keydown x keyup Control_L keyup x key Down");
+                                   wait_for_keys(3);
+                                   // The window's next frame takes the batch in; the import starts before
+                                   // that frame draws.
+                                   before_next_frame = [&](LauncherModel* m) {
+                                     launcher_model_start_prepare_disc(m, wad.c_str());
+                                   };
+                                 }),
+        {
+            {[&](LauncherModel* m) {
+               if (m->job_busy) ++job_frames;
+               return job_frames >= 10;
+             },
+             [&](LauncherModel*) { g_import_may_end = true; }},
+            {[&](LauncherModel* m) {
+               if (ended_at == 0 && g_refused == 1 && !m->job_busy && items.find("Import game WAD") != nullptr)
+                 ended_at = frames;
+               return ended_at != 0 && frames >= ended_at + 20;
+             },
+             [&](LauncherModel*) { EXPECT_TRUE(focus_on("Import game WAD")) << focus_label(); }},
+        });
 }
 
 // The host's import, taking every WAD as the game it installs, and how many it was given.

@@ -61,6 +61,15 @@ bool seen_in_body(const ScreenItem& item) {
   return item.y0 >= shown.Min.y - 1 && item.y1 <= shown.Max.y + 1;
 }
 
+// Whether an item was added in the page's body or in a region inside it.
+bool in_body(const ScreenItem& item) {
+  const ImGuiWindow* region = body();
+  for (const ImGuiWindow* w = ImGui::FindWindowByID(item.window); w != nullptr && region != nullptr;
+       w = w->ParentWindow)
+    if (w == region) return true;
+  return false;
+}
+
 // Whether an item is a child region, added to its parent under the id it was begun with.
 bool region(u32 id) {
   for (const ImGuiWindow* window : GImGui->Windows)
@@ -82,10 +91,15 @@ int take_key(const char* path, char*, int, void* model) {
   return 1;
 }
 
+// The WAD the host names as installed, as the Wii host names the one its import installed.
+char g_installed[512] = "";
+void name_installed(const char* path) { std::snprintf(g_installed, sizeof g_installed, "%s", path); }
+
 class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherRunDriver {
  protected:
   void SetUp() override {
     host.settings.fullscreen = 0;
+    g_installed[0] = '\0';
     // No desktop file dialog: the launcher's own browser answers, as on a desktop without one.
     sablon::platform::set_environment_variable("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.file("no-bus"));
     std::ofstream(short_key, std::ios::binary) << "0123456789";
@@ -102,7 +116,10 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
     config.media_key_present = key_present ? 1 : 0;
     if (prepare != nullptr) {
       config.media_label = "Game WAD";
+      config.media_import_button = "Import game WAD";
       config.disc_prepare = prepare;
+      config.media_imported = name_installed;
+      config.media_source_path = g_installed;
     }
     EXPECT_EQ(run_window("View test", &host.settings, config), kRunQuit);
     EXPECT_EQ(state, count) << "stopped at step " << state;
@@ -184,8 +201,9 @@ int wad_the_key_does_not_open(const char*, char*, int, char* error, int error_si
 
 // Settings opened by keys in the smallest window without a key, or with one the chosen WAD refused: the
 // key's button has the focus and is brought into view by scrolling the page only as far as the button
-// needs to show whole, so that the page's first items stay in sight as far as they can (the refusal's
-// lines below the button among what may stay out of sight).
+// needs to show whole with its focus ring and the page's item spacing below it, so that the page's first
+// items stay in sight as far as they can (the refusal's lines below the button among what may stay out of
+// sight); the key's heading above it stays in sight.
 TEST_F(PageViewRun, SettingsOpenedOnTheKeysButtonScrollsOnlyAsFarAsTheButtonNeeds) {
   const std::string wad = folder.file("game.wad");
   std::ofstream(wad, std::ios::binary) << "wad";
@@ -214,11 +232,19 @@ TEST_F(PageViewRun, SettingsOpenedOnTheKeysButtonScrollsOnlyAsFarAsTheButtonNeed
            const ScreenItem& button = *focused();
            const ImRect shown = body()->InnerClipRect;
            const float scroll = body()->Scroll.y;
-           // The scroll the button needs: how far its bottom would lie below the part of the body that
-           // shows, with the page at its top.
-           const float needed = std::max(0.0f, button.y1 + scroll - shown.Max.y);
+           // The scroll the button needs: how far its bottom, its ring (drawn 4 pixels out, 2 thick) and
+           // the page's spacing would lie below the part of the body that shows, with the page at its top.
+           const float room = 5.0f + ImGui::GetStyle().ItemSpacing.y;
+           const float needed = std::max(0.0f, button.y1 + room + scroll - shown.Max.y);
            EXPECT_TRUE(seen_in_body(button)) << button.y0 << ".." << button.y1;
+           EXPECT_GE(shown.Max.y - button.y1, room - 1.0f) << "the ring and the spacing below the button are cut";
            EXPECT_NEAR(scroll, needed, 1.0f) << "the page scrolled further than the button needs";
+           // The help mark on the heading's line, the nearest above the button.
+           std::optional<ScreenItem> heading;
+           for (const ScreenItem& mark : items.starting_with("(?)"))
+             if (in_body(mark) && mark.y1 <= button.y0 && (!heading || mark.y0 > heading->y0)) heading = mark;
+           ASSERT_TRUE(heading.has_value());
+           EXPECT_TRUE(seen_in_body(*heading)) << "the key's heading at " << heading->y0;
          }},
     });
   }
@@ -272,15 +298,6 @@ TEST_F(PageViewRun, APageOpensAtItsTopOnEveryVisit) {
          EXPECT_EQ(body()->Scroll.y, 0.0f) << "the second visit";
        }},
   });
-}
-
-// Whether an item was added in the page's body or in a region inside it.
-bool in_body(const ScreenItem& item) {
-  const ImGuiWindow* region = body();
-  for (const ImGuiWindow* w = ImGui::FindWindowByID(item.window); w != nullptr && region != nullptr;
-       w = w->ParentWindow)
-    if (w == region) return true;
-  return false;
 }
 
 // Whether an item was added in the page's region `name` ("##header_nav", "##footer") or one inside it.
@@ -445,6 +462,220 @@ TEST_F(PageViewRun, EachMoveInTheSmallestWindowShowsTheFocusedItem) {
             "\"" + row.shown + "\" (item " + std::to_string(row.ids.front()) + ") at " + std::to_string(row.top) + "\n";
     EXPECT_TRUE(missed.empty()) << "rows not reached:\n" << missed;
   }
+}
+
+// The window opened at a size at which the home page's body needs no scrolling (its panels side by side),
+// then shrunk by the window system to the smallest in one step, with the focus on PLAY: the first Up goes to
+// the body's last item, as Shift+Tab from the footer's first item does, and shows it whole with its ring; it
+// passes over none of the items below the player tabs that lie out of sight. The one-column layout the
+// shrink brings is drawn for the first time then: the page never showed it before.
+TEST_F(PageViewRun, TheFirstUpAfterAShrinkGoesToTheBodysLastItem) {
+  for (const int after : {0, 1, 2, 10}) {
+    SCOPED_TRACE(after);
+    std::string up_label;
+    int sized_at = 0, pressed_at = 0;
+    const auto sized = [&](int w, int h) {
+      const ImVec2 shown = ImGui::GetMainViewport()->Size;
+      if (shown.x == static_cast<float>(w) && shown.y == static_cast<float>(h)) return true;
+      if (frames % 30 == 1)
+        (void)sablon::testing::display_command("xdotool windowsize " + std::to_string(window) + " " +
+                                               std::to_string(w) + " " + std::to_string(h));
+      return false;
+    };
+    steps({
+        {[&](LauncherModel* m) { return sized(1100, 880) && m->view == kViewDashboard && focused() != nullptr; },
+         [&](LauncherModel*) { key("BackSpace"); }},
+        {[&](LauncherModel*) { return focus_on("PLAY##play"); },
+         [&](LauncherModel*) {
+           ASSERT_NE(body(), nullptr);
+           EXPECT_EQ(body()->ScrollMax.y, 0.0f) << "the body needs no scrolling at 1100 x 880";
+         }},
+        {[&](LauncherModel* m) { return sized(640, 600) && m != nullptr; }, [&](LauncherModel*) { sized_at = frames; }},
+        {[&](LauncherModel*) { return frames >= sized_at + after; },
+         [&](LauncherModel*) {
+           ASSERT_TRUE(focus_on("PLAY##play")) << focus_label();
+           pressed_at = frames;
+           key("Up");
+         }},
+        {[&](LauncherModel*) { return frames >= pressed_at + 20; },
+         [&](LauncherModel*) {
+           ASSERT_NE(focused(), nullptr);
+           up_label = focused()->label;
+           EXPECT_TRUE(seen_in_body(*focused())) << focused()->y0 << ".." << focused()->y1;
+           EXPECT_TRUE(GImGui->NavCursorVisible);
+           key("BackSpace");
+         }},
+        // The body's last item, by Shift+Tab from PLAY.
+        {[&](LauncherModel*) { return focus_on("PLAY##play"); }, [&](LauncherModel*) { tabbed_from = 0; }},
+        {[&](LauncherModel*) {
+           if (focused() == nullptr) return false;
+           if (in_body(*focused())) return true;
+           if (focused()->id != tabbed_from) {
+             tabbed_from = focused()->id;
+             key("shift+Tab");
+           }
+           return false;
+         },
+         [&](LauncherModel*) { EXPECT_EQ(up_label, focused()->label) << "Up from PLAY went elsewhere"; }},
+    });
+  }
+}
+
+// The light pixels (a caption's strokes) of a capture in a rectangle.
+int light_pixels(const sablon::testing::WindowCapture<sablon::testing::Rgb>& shot, const ImRect& r) {
+  int count = 0;
+  for (int y = static_cast<int>(r.Min.y); y < static_cast<int>(r.Max.y); ++y)
+    for (int x = static_cast<int>(r.Min.x); x < static_cast<int>(r.Max.x); ++x) {
+      if (x < 0 || y < 0 || x >= static_cast<int>(shot.width) || y >= static_cast<int>(shot.height)) continue;
+      const auto& p = shot.pixels[static_cast<std::size_t>(y) * shot.width + static_cast<std::size_t>(x)];
+      if (std::max({p.r, p.g, p.b}) > 150) ++count;
+    }
+  return count;
+}
+
+// The pixels of the focus ring's cyan in a capture (dimmed on the backdrop's scan lines, blended at its
+// edges), in the band of six rows just outside an item's top (`top`) or bottom edge, the ring's reach.
+int ring_pixels(const sablon::testing::WindowCapture<sablon::testing::Rgb>& shot, const ScreenItem& item, bool top) {
+  const int y0 = top ? static_cast<int>(item.y0) - 6 : static_cast<int>(item.y1);
+  int count = 0;
+  for (int y = y0; y < y0 + 6; ++y)
+    for (int x = static_cast<int>(item.x0) - 6; x < static_cast<int>(item.x1) + 6; ++x) {
+      if (x < 0 || y < 0 || x >= static_cast<int>(shot.width) || y >= static_cast<int>(shot.height)) continue;
+      const auto& p = shot.pixels[static_cast<std::size_t>(y) * shot.width + static_cast<std::size_t>(x)];
+      if (p.g > 100 && p.g > p.r + 60 && p.b > p.r + 60) ++count;
+    }
+  return count;
+}
+
+// The launcher's window as a person sees it now, taken from the display; also written as `name`.png to the
+// folder SABLON_TEST_CAPTURES names, when it is set.
+sablon::testing::WindowCapture<sablon::testing::Rgb> window_shot(const TemporaryFolder& folder,
+                                                                 const std::string& name) {
+  int count = 0;
+  SDL_Window** shown = SDL_GetWindows(&count);
+  SDL_Window* const window = count > 0 ? shown[0] : nullptr;
+  SDL_free(shown);
+  EXPECT_NE(window, nullptr);
+  if (window == nullptr) return {};
+  const std::string raw = folder.file(name + ".rgb");
+  const auto shot = sablon::testing::capture_window<sablon::testing::Rgb>(window, raw);
+  if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0') {
+    EXPECT_EQ(sablon::testing::display_command("convert -size " + std::to_string(shot.width) + "x" +
+                                               std::to_string(shot.height) + " -depth 8 " +
+                                               sablon::testing::shell_word("rgb:" + raw) + " " +
+                                               sablon::testing::shell_word(std::string(keep) + "/" + name + ".png")),
+              0);
+  }
+  return shot;
+}
+
+// The host's import of a WAD that ends well, naming the file it installed.
+int wad_installed(const char* source, char* result, int result_size, char*, int) {
+  std::snprintf(result, static_cast<std::size_t>(result_size), "%s", source);
+  return 1;
+}
+
+// The help mark on the line of the heading that labels `item`: the nearest above it in the page's body.
+std::optional<ScreenItem> heading_mark_above(const sablon::testing::ItemRegistry& items, const ScreenItem& item) {
+  std::optional<ScreenItem> heading;
+  for (const ScreenItem& mark : items.starting_with("(?)"))
+    if (in_body(mark) && mark.y1 <= item.y0 && (!heading || mark.y0 > heading->y0)) heading = mark;
+  return heading;
+}
+
+// In the smallest window, Up onto the import's button from below, the page's body scrolled down past the game
+// panel's heading, brings the button into view with the lines that label it: the heading "Game WAD" and the
+// file line under it. An import that ends well, with the page left scrolled down, brings the line that names
+// the installed game into view, while the focus goes on to PLAY.
+TEST_F(PageViewRun, UpOntoTheImportButtonShowsTheGameItActsOnAndAnImportShowsItsName) {
+  prepare = wad_installed;
+  const std::string wad = folder.file("demo.wad");
+  std::ofstream(wad, std::ios::binary) << "wad";
+  int moved_at = 0, ended_at = 0;
+  float heading_bottom = 0;  // where the heading's line ends in the body, scrolled to its top
+  const auto shows_game_lines = [&](const ScreenItem& item) {
+    const std::optional<ScreenItem> heading = heading_mark_above(items, item);
+    ASSERT_TRUE(heading.has_value());
+    EXPECT_TRUE(seen_in_body(*heading)) << "the heading at " << heading->y0 << ", the page from "
+                                        << body()->InnerClipRect.Min.y;
+    EXPECT_TRUE(items.shows_text("Game WAD"));
+  };
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
+       [&](LauncherModel*) {
+         items.record_text();
+         tabbed_from = 0;
+       }},
+      {[&](LauncherModel*) { return tab_to("Import game WAD"); },
+       [&](LauncherModel*) {
+         tabbed_from = 0;
+         const std::optional<ScreenItem> heading = heading_mark_above(items, *focused());
+         ASSERT_TRUE(heading.has_value());
+         heading_bottom = heading->y1 + body()->Scroll.y;
+       }},
+      // Tab on down the body until its part above the button, the heading's, is scrolled out of sight.
+      {[&](LauncherModel*) {
+         if (focused() == nullptr) return false;
+         if (heading_bottom - body()->Scroll.y < body()->InnerClipRect.Min.y) return true;
+         if (focused()->id != tabbed_from) {
+           tabbed_from = focused()->id;
+           key("Tab");
+         }
+         return false;
+       },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) {
+         if (focus_on("Import game WAD")) return true;
+         if (focused() != nullptr && focused()->id != tabbed_from) {
+           tabbed_from = focused()->id;
+           key("Up");
+         }
+         return false;
+       },
+       [&](LauncherModel*) { moved_at = frames; }},
+      {[&](LauncherModel*) { return frames >= moved_at + 4; },
+       [&](LauncherModel* m) {
+         const ScreenItem& button = *focused();
+         EXPECT_TRUE(seen_in_body(button)) << button.y0 << ".." << button.y1;
+         shows_game_lines(button);
+         EXPECT_TRUE(items.shows_text("Not selected"));
+         // As the window shows it: the heading's caption, left of its help mark, and the focus ring whole
+         // above and below the button, inside what the body shows.
+         const auto shot = window_shot(folder, "import-button-revealed");
+         const std::optional<ScreenItem> heading = heading_mark_above(items, button);
+         ASSERT_TRUE(heading.has_value());
+         const ImRect shown = body()->InnerClipRect;
+         EXPECT_GT(light_pixels(shot, ImRect(shown.Min.x, heading->y0, heading->x0, heading->y1)), 20)
+             << "no heading drawn at " << heading->y0;
+         EXPECT_GT(ring_pixels(shot, button, true), 40) << "the ring above the button is cut";
+         EXPECT_GT(ring_pixels(shot, button, false), 40) << "the ring below the button is cut";
+         // The body left scrolled to its end, and an import that ends well.
+         ImGui::SetScrollY(body(), body()->ScrollMax.y);
+         launcher_model_start_prepare_disc(m, wad.c_str());
+       }},
+      {[&](LauncherModel* m) {
+         if (ended_at == 0 && !m->job_busy && m->media_installs == 1 && items.find("Import game WAD") != nullptr)
+           ended_at = frames;
+         return ended_at != 0 && frames >= ended_at + 6;
+       },
+       [&](LauncherModel*) {
+         EXPECT_TRUE(focus_on("PLAY##play")) << focus_label();
+         const ScreenItem* import = items.find("Import game WAD");
+         ASSERT_NE(import, nullptr);
+         shows_game_lines(*import);
+         // The file line between the heading's line and the button names the installed WAD, drawn inside
+         // what the body shows.
+         EXPECT_TRUE(items.shows_text("demo.wad"));
+         const auto shot = window_shot(folder, "import-ended");
+         const std::optional<ScreenItem> heading = heading_mark_above(items, *import);
+         ASSERT_TRUE(heading.has_value());
+         const ImRect name(import->x0, heading->y1, import->x1, import->y0);
+         const ImRect shown = body()->InnerClipRect;
+         EXPECT_TRUE(name.Min.y >= shown.Min.y - 1 && name.Max.y <= shown.Max.y + 1)
+             << "the name's line at " << name.Min.y << ".." << name.Max.y;
+         EXPECT_GT(light_pixels(shot, name), 20) << "no name drawn";
+       }},
+  });
 }
 
 // A Down from the header that scrolls the page's body back to its part out of sight waits for that part's
@@ -711,18 +942,6 @@ TEST_F(PageViewRun, ADownJustAfterThePressThatOpenedThePageMovesTheFocus) {
       }
 }
 
-// The light pixels (a caption's strokes) of a capture in a rectangle.
-int light_pixels(const sablon::testing::WindowCapture<sablon::testing::Rgb>& shot, const ImRect& r) {
-  int count = 0;
-  for (int y = static_cast<int>(r.Min.y); y < static_cast<int>(r.Max.y); ++y)
-    for (int x = static_cast<int>(r.Min.x); x < static_cast<int>(r.Max.x); ++x) {
-      if (x < 0 || y < 0 || x >= static_cast<int>(shot.width) || y >= static_cast<int>(shot.height)) continue;
-      const auto& p = shot.pixels[static_cast<std::size_t>(y) * shot.width + static_cast<std::size_t>(x)];
-      if (std::max({p.r, p.g, p.b}) > 150) ++count;
-    }
-  return count;
-}
-
 // The Wii host's Restore Defaults, pressed in the smallest window as a person presses it: the question
 // says what a Wii user keeps (the common key, the installed game and its saves), not a cartridge
 // console's ROM, SRAM and save states, and each of its buttons' captions stands clear of the button's
@@ -791,20 +1010,7 @@ TEST_F(PageViewRun, TheWiiHostsRestoreDefaultsSaysWhatItKeepsAndItsCaptionsFitTh
            [&](LauncherModel*) {
              EXPECT_TRUE(items.shows_text("Your Wii common key, the installed game and its saves are not changed."));
              EXPECT_FALSE(items.shows_text("SRAM"));
-             int count = 0;
-             SDL_Window** shown = SDL_GetWindows(&count);
-             SDL_Window* const window = count > 0 ? shown[0] : nullptr;
-             SDL_free(shown);
-             ASSERT_NE(window, nullptr);
-             const auto shot =
-                 sablon::testing::capture_window<sablon::testing::Rgb>(window, folder.file("restore.rgb"));
-             if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0') {
-               EXPECT_EQ(sablon::testing::display_command(
-                             "convert -size " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
-                             " -depth 8 " + sablon::testing::shell_word("rgb:" + folder.file("restore.rgb")) + " " +
-                             sablon::testing::shell_word(std::string(keep) + "/restore-defaults.png")),
-                         0);
-             }
+             const auto shot = window_shot(folder, "restore-defaults");
              const float pad = ImGui::GetStyle().FramePadding.x;
              for (const char* caption : {"Cancel", "Restore Defaults"}) {
                const std::vector<ScreenItem> found = items.starting_with(caption);

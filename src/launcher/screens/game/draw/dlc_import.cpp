@@ -8,6 +8,7 @@
 #include "launcher/screens/game/dlc_selection.hpp"
 #include "launcher/screens/game/draw/draw_common.hpp"
 #include "launcher/screens/game/game_panels.hpp"
+#include "launcher/screens/widgets/item_hooks.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/shell/assets.hpp"
 #include "platform/path_text.hpp"
@@ -42,6 +43,8 @@ void draw_dlc_import(LauncherModel* m, const LauncherTheme* theme, float button_
   if (m == nullptr || theme == nullptr) return;
   ImGui::PushID("dlc_import");
   spacer(12.0f);
+  // The heading and the packs chosen label the block's button.
+  launcher_frame_items_label_from(ImGui::GetCursorScreenPos().y);
   coloured(theme->accent, tr("DLC"));
   media_help(
       tr("Optional downloadable content. Features included in these packs will be missing without them. Select one "
@@ -60,6 +63,7 @@ void draw_dlc_import(LauncherModel* m, const LauncherTheme* theme, float button_
   if (ImGui::Button(tr("Add DLC packs..."), ImVec2(button_width, 34))) request_dlc_picker(m);
   ImGui::EndDisabled();
   tooltip(tr(add.tooltip));
+  launcher_frame_items_label_end();
 
   if (m->dlc_failed) {
     coloured(theme->warn, tr("Some files could not be added"));

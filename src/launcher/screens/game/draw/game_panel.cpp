@@ -10,6 +10,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
 #include "launcher/model/system_profile.hpp"
+#include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/game/cover_logic.hpp"
 #include "launcher/screens/game/draw/cover.hpp"
@@ -21,6 +22,7 @@
 #include "launcher/screens/players/player_panels.hpp"
 #include "launcher/screens/settings/mod_jobs.hpp"
 #include "launcher/screens/widgets/fitted_child.hpp"
+#include "launcher/screens/widgets/item_hooks.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
@@ -114,10 +116,22 @@ void file_details(LauncherModel* m) {
 
 bool options_on(const LauncherModel* m) { return m->advanced_flag != nullptr && *m->advanced_flag != 0; }
 
+// The count of installs the game panel last showed, so that it knows an import that ended well.
+u32 s_installs_shown = 0;
+bool s_installs_known = false;
+
 void game_file_section(LauncherModel* m, const LauncherTheme& th, float width) {
+  // The heading and the game's name label the import's button, and come into view with it.
+  const float heading_top = ImGui::GetCursorScreenPos().y;
+  launcher_frame_items_label_from(heading_top);
   coloured(th.accent, tr(gp::game_file_heading(*m)));
   media_help(tr(gp::game_file_help(*m)));
   file_line(th, gp::game_file_line(*m));
+  // An import that ended well names the game it installed: that name is brought into view, wherever the
+  // page was left scrolled (the focus goes on to PLAY, below the page's body).
+  if (s_installs_known && m->media_installs != s_installs_shown) page_reveal(heading_top, ImGui::GetItemRectMax().y);
+  s_installs_shown = m->media_installs;
+  s_installs_known = true;
   if (gp::waiting_for_key(*m)) media_help(gp::waiting_help());
   // Written on the page, not only in a tooltip: a first run starts here and must read what comes first.
   if (const std::string steps = gp::first_steps(*m); !steps.empty()) wrapped(th.warn, steps.c_str());
@@ -125,6 +139,7 @@ void game_file_section(LauncherModel* m, const LauncherTheme& th, float width) {
 
   ImGui::BeginDisabled(!gp::import_enabled(*m));
   if (ImGui::Button(tr(gp::import_button(*m)), ImVec2(width, 34))) request_system_media(m, false, false);
+  launcher_frame_items_label_end();
   if (m->dlc_import != nullptr) draw_dlc_import(m, &th, width);
   if (gp::system_data_shown(*m)) {
     spacer(16.0f);

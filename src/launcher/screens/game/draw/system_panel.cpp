@@ -19,6 +19,7 @@
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/screens/game/system_media_text.hpp"
 #include "launcher/screens/widgets/fitted_child.hpp"
+#include "launcher/screens/widgets/item_hooks.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
@@ -296,6 +297,8 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
   if (!required && !ImGui::TreeNode(sm::key_heading(*m))) return;
   ImGui::PushID("system_media_keys");
   const float top = ImGui::GetCursorScreenPos().y;
+  // The key's heading and file name label the block's buttons.
+  launcher_frame_items_label_from(top);
   coloured(th.accent, sm::key_heading(*m));
   media_help(sm::key_help(*m));
 
@@ -363,11 +366,13 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
   if (required) now += '\n' + sm::key_state(*m).word;
   const bool changed = frames >= 0 && page_visit_state_changed(now);
   // Brought into view for the focus the page opened with, the key's button is scrolled to no further than
-  // it needs to show whole, so that the page's first items stay in sight as far as they can.
+  // it needs to show whole with its ring and the key's lines above it, so that the page's first items stay
+  // in sight as far as they can.
   if (changed || (key_wanted && !key_focused))
     page_reveal(top, ImGui::GetItemRectMax().y);
   else if (key_wanted)
-    page_reveal_whole(key_button.Min.y, key_button.Max.y);
+    page_reveal_whole(top, key_button.Min.y, key_button.Max.y);
+  launcher_frame_items_label_end();
   ImGui::PopID();
   if (!required) ImGui::TreePop();
 }
