@@ -55,11 +55,9 @@ FileLine game_file_line(const LauncherModel& m) {
   if (waiting_for_key(m)) return named(m.pending_disc_path);
   if (m.media_source[0] != '\0') return named(m.media_source);
   FileLine line;
-  if (m.failed_disc_path[0] != '\0') {
-    // A file was chosen, and refused: nothing is installed, which is not the same as nothing chosen.
-    line.text = "No game installed";
-    line.tone = Tone::Muted;
-  } else if (launcher_model_rom_verified(&m)) {
+  // One wording for nothing to run, before any choice and after a refused one: the failure's own line
+  // below names the file that was refused.
+  if (m.failed_disc_path[0] == '\0' && launcher_model_rom_verified(&m)) {
     line.text = "Ready";
     line.tone = Tone::Good;
   } else {
@@ -76,6 +74,25 @@ std::string import_failure(const LauncherModel& m, const char* heading) {
       m.failed_disc_path[0] != '\0' && ::strncmp(m.error_text, m.failed_disc_error, sizeof m.error_text) == 0;
   if (!its_own) return heading;
   return std::string(heading) + ": " + std::string(launcher_system_media::file_name(m.failed_disc_path));
+}
+
+std::string failure_action(const LauncherModel& m) {
+  const std::string error(m.error_text, ::strnlen(m.error_text, sizeof m.error_text));
+  if (error.find_first_of("/\\") == std::string::npos) return error;
+  // The first sentence tells what is wrong with the file and where it lies; the action follows it.
+  if (const std::size_t stop = error.find(". "); stop != std::string::npos && stop + 2 < error.size())
+    return error.substr(stop + 2);
+  std::string shown = error;
+  const std::string_view refused(m.failed_disc_path, ::strnlen(m.failed_disc_path, sizeof m.failed_disc_path));
+  if (const std::size_t at = refused.empty() ? std::string::npos : shown.find(refused); at != std::string::npos)
+    shown.replace(at, refused.size(), launcher_system_media::file_name(refused));
+  return shown;
+}
+
+std::string failure_keeps_game(const LauncherModel& m) {
+  if (m.error_text[0] == '\0' || m.media_source[0] == '\0') return {};
+  if (m.media_key_required && !m.media_key_present) return {};
+  return "Play still runs " + std::string(launcher_system_media::file_name(m.media_source)) + ".";
 }
 
 const char* waiting_help() { return "Select the common key in Settings to finish importing this WAD."; }
