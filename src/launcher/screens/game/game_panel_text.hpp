@@ -43,8 +43,9 @@ std::string failure_action(const LauncherModel& m);
 std::string failure_keeps_game(const LauncherModel& m);
 // The help of a game file waiting for the key.
 const char* waiting_help();
-// What comes first while the required key is missing and nothing is installed: the key, where it is
-// chosen, then the game file; for a file waiting for the key, its help; empty otherwise.
+// Why Play cannot run yet, where the panel says it nowhere else: while the required key is missing, the
+// key and where it is chosen (then the game file, when none is installed); for a file waiting for the
+// key, its help; with the key and nothing installed, chosen or refused, the import. Empty otherwise.
 std::string first_steps(const LauncherModel& m);
 
 const char* game_file_heading(const LauncherModel& m);
