@@ -226,8 +226,9 @@ TEST_F(Host, ThePanelNamesTheInstalledWadAsSoonAsItsImportEndsAndPlayRunsIt) {
   ASSERT_TRUE(set_key("wrong.bin")) << "with no title installed there is nothing to check a key against";
   import(first);
   EXPECT_NE(std::string(m->error_text), "");
-  // A WAD was chosen and refused: nothing is installed, and the failure names the WAD.
-  EXPECT_EQ(named(), "No game installed");
+  // A WAD was chosen and refused: the game row keeps its one wording for nothing to run, and the failure
+  // names the WAD.
+  EXPECT_EQ(named(), "Not selected");
   EXPECT_EQ(launcher_game_panel::import_failure(*m, "Import failed"), "Import failed: first.wad");
   EXPECT_FALSE(launcher_model_can_launch(m));
 

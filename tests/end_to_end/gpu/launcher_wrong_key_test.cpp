@@ -174,19 +174,23 @@ TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
   const std::vector<std::string>& seen = hand.notes;
   const std::vector<std::string> expected{
       "start: names demo.wad no, \"Not selected\" yes, \"No game installed\" no, failure \"\", reason written out "
-      "no, in its (?) no, PLAY enabled no",
+      "no, in its (?) no, action \"\", still runs demo.wad no, PLAY enabled no",
       "wrong key taken: yes",
       "bar forward only: yes, moved yes",
-      // A refused WAD is named by its failure, and the game row says that nothing is installed.
-      "refused: names demo.wad yes, \"Not selected\" no, \"No game installed\" yes, failure \"Import failed: "
-      "demo.wad\", reason written out no, in its (?) yes, PLAY enabled no",
+      // A refused WAD is named by its failure, with what to do written under it; the game row keeps the one
+      // wording for nothing to run.
+      "refused: names demo.wad yes, \"Not selected\" yes, \"No game installed\" no, failure \"Import failed: "
+      "demo.wad\", reason written out yes, in its (?) yes, action \"The WAD does not open with this common key. "
+      "Choose the key that belongs to it.\", still runs demo.wad no, PLAY enabled no",
       "key row after the refusal: Does not open the chosen game WAD",
       // Settings, where the right key was chosen, tells of the import it began.
       "right key: imports 2, error \"\", key row Ready, told yes",
       "imported: names demo.wad yes, \"Not selected\" no, \"No game installed\" no, failure \"\", reason written "
-      "out no, in its (?) no, PLAY enabled yes",
+      "out no, in its (?) no, action \"\", still runs demo.wad no, PLAY enabled yes",
+      // The file's path and size stay in the "(?)"; the panel says what to do, and that Play runs the demo.
       "cut short: names demo.wad yes, \"Not selected\" no, \"No game installed\" no, failure \"Import failed: "
-      "truncated.wad\", reason written out no, in its (?) yes, PLAY enabled yes",
+      "truncated.wad\", reason written out no, in its (?) yes, action \"The copy is incomplete: copy or download "
+      "the WAD again.\", still runs demo.wad yes, PLAY enabled yes",
   };
   ASSERT_GE(seen.size(), 4u) << log;
   std::vector<std::string> facts = seen;

@@ -129,8 +129,45 @@ TEST(GamePanelText, TheImportFailureNamesOnlyItsOwnFile) {
   EXPECT_EQ(panel::import_failure(*m.get(), "Échec de l'import"), "Échec de l'import: bad.wad");
 }
 
-// What comes first is written on the page only where the panel has no sentence of its own: with nothing
-// installed and no key. A file waiting for the key gets the words of its own help, not a second wording.
+// Under the failure's heading the panel writes what to do: a sentence that names no path stands whole;
+// of one that names the file by its path, the action after its first sentence, or, without one, the
+// sentence with the file's name for its path. An install the failure left in place is named as Play's.
+TEST(GamePanelText, AFailureSaysWhatToDoAndWhatPlayStillRuns) {
+  LauncherTestHost host("wii");
+  wii_texts(host);
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  const struct {
+    const char* error;
+    const char* installed;
+    bool key;
+    std::string action, keeps;
+  } cases[] = {
+      {"", "/user/demo.wad", true, "", ""},
+      {"The WAD does not open with this common key. Choose the key that belongs to it.", "", true,
+       "The WAD does not open with this common key. Choose the key that belongs to it.", ""},
+      {"The game WAD /games/cut.wad is truncated: its contents end past the end of its 5000 bytes. The copy is "
+       "incomplete: copy or download the WAD again.",
+       "/user/demo.wad", true, "The copy is incomplete: copy or download the WAD again.", "Play still runs demo.wad."},
+      {"The game WAD /games/cut.wad is damaged: copy it again from where it came.", "/user/demo.wad", true,
+       "The game WAD cut.wad is damaged: copy it again from where it came.", "Play still runs demo.wad."},
+      // Without the key Play runs nothing.
+      {"The game WAD /games/cut.wad is damaged: copy it again from where it came.", "/user/demo.wad", false,
+       "The game WAD cut.wad is damaged: copy it again from where it came.", ""},
+  };
+  std::snprintf(m->failed_disc_path, sizeof m->failed_disc_path, "%s", "/games/cut.wad");
+  for (const auto& c : cases) {
+    std::snprintf(m->error_text, sizeof m->error_text, "%s", c.error);
+    std::snprintf(m->media_source, sizeof m->media_source, "%s", c.installed);
+    m->media_key_present = c.key;
+    EXPECT_EQ(panel::failure_action(*m.get()), c.action) << c.error;
+    EXPECT_EQ(panel::failure_keeps_game(*m.get()), c.keeps) << c.error << " / " << c.key;
+  }
+}
+
+// Why Play cannot run is written on the page where the panel has no sentence of its own: the key, while it
+// is missing, and the import, while nothing is installed, chosen or refused. A file waiting for the key
+// gets the words of its own help, not a second wording.
 TEST(GamePanelText, TheFirstStepsSayEachThingOnce) {
   LauncherTestHost host("wii");
   wii_texts(host);
@@ -145,8 +182,10 @@ TEST(GamePanelText, TheFirstStepsSayEachThingOnce) {
   } cases[] = {
       {false, "", "", "First choose the Wii common key in Settings, then import the game WAD here."},
       {false, "/games/demo.wad", "", panel::waiting_help()},
-      {true, "", "", ""},
-      {false, "", "/user/demo.wad", ""},
+      {true, "", "", "Import the game WAD here to enable Play."},
+      {true, "", "/user/demo.wad", ""},
+      // The key cleared after an install: Play is greyed out, and the page says why.
+      {false, "", "/user/demo.wad", "Choose the Wii common key in Settings: Play needs it to run the game."},
   };
   for (const auto& c : cases) {
     m->media_key_present = c.key;

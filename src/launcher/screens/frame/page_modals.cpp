@@ -211,6 +211,8 @@ void draw_build_confirm(LauncherModel* m, const LauncherTheme& th, const BuildCo
     cancel(m);
     still_open = false;
   }
+  // A long rebuild starts only when asked for: the dialog opens on Cancel, as the other questions do.
+  ImGui::SetItemDefaultFocus();
   end_modal(still_open);
 }
 

@@ -31,6 +31,7 @@
 #include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/screens/widgets/item_hooks.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
+#include "launcher/screens/widgets/widget_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
@@ -248,6 +249,7 @@ class WindowRun {
       apply_logical_display(platform_);
     ImGui::NewFrame();
     page_keys_frame_begins();
+    sliders_stay_sliders();
     mic_test_stop();
     draw_body();
     if (!job_view()) card_manager_ui::draw(m_, theme_);

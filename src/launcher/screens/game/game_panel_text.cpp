@@ -55,11 +55,9 @@ FileLine game_file_line(const LauncherModel& m) {
   if (waiting_for_key(m)) return named(m.pending_disc_path);
   if (m.media_source[0] != '\0') return named(m.media_source);
   FileLine line;
-  if (m.failed_disc_path[0] != '\0') {
-    // A file was chosen, and refused: nothing is installed, which is not the same as nothing chosen.
-    line.text = "No game installed";
-    line.tone = Tone::Muted;
-  } else if (launcher_model_rom_verified(&m)) {
+  // One wording for nothing to run, before any choice and after a refused one: the failure's own line
+  // below names the file that was refused.
+  if (m.failed_disc_path[0] == '\0' && launcher_model_rom_verified(&m)) {
     line.text = "Ready";
     line.tone = Tone::Good;
   } else {
@@ -78,12 +76,40 @@ std::string import_failure(const LauncherModel& m, const char* heading) {
   return std::string(heading) + ": " + std::string(launcher_system_media::file_name(m.failed_disc_path));
 }
 
+std::string failure_action(const LauncherModel& m) {
+  const std::string error(m.error_text, ::strnlen(m.error_text, sizeof m.error_text));
+  if (error.find_first_of("/\\") == std::string::npos) return error;
+  // The first sentence tells what is wrong with the file and where it lies; the action follows it.
+  if (const std::size_t stop = error.find(". "); stop != std::string::npos && stop + 2 < error.size())
+    return error.substr(stop + 2);
+  std::string shown = error;
+  const std::string_view refused(m.failed_disc_path, ::strnlen(m.failed_disc_path, sizeof m.failed_disc_path));
+  if (const std::size_t at = refused.empty() ? std::string::npos : shown.find(refused); at != std::string::npos)
+    shown.replace(at, refused.size(), launcher_system_media::file_name(refused));
+  return shown;
+}
+
+std::string failure_keeps_game(const LauncherModel& m) {
+  if (m.error_text[0] == '\0' || m.media_source[0] == '\0') return {};
+  if (m.media_key_required && !m.media_key_present) return {};
+  return "Play still runs " + std::string(launcher_system_media::file_name(m.media_source)) + ".";
+}
+
 const char* waiting_help() { return "Select the common key in Settings to finish importing this WAD."; }
 
 std::string first_steps(const LauncherModel& m) {
-  if (!m.media_key_required || m.media_key_present || m.media_source[0] != '\0') return {};
+  if (!m.media_key_required) return {};
+  const bool installed = m.media_source[0] != '\0';
+  if (m.media_key_present) {
+    // A refused file has its failure and its action written out; a file being imported has its progress.
+    if (installed || waiting_for_key(m) || m.failed_disc_path[0] != '\0' || m.error_text[0] != '\0' || m.job_busy ||
+        launcher_model_rom_verified(&m))
+      return {};
+    return "Import the " + launcher_system_media::media_in_sentence(m) + " here to enable Play.";
+  }
   if (waiting_for_key(m)) return waiting_help();
   const char* key = launcher_system_media::key_heading(m);
+  if (installed) return std::string("Choose the ") + key + " in Settings: Play needs it to run the game.";
   return std::string("First choose the ") + key + " in Settings, then import the " +
          launcher_system_media::media_in_sentence(m) + " here.";
 }

@@ -34,10 +34,18 @@ const char* game_file_problem(const LauncherModel& m);
 // The failure's heading beside the game, `heading` being its translated word: it names the file refused
 // while the error shown is that import's own failure. Empty without an error.
 std::string import_failure(const LauncherModel& m, const char* heading);
+// What a person can do about the failure, written under its heading: the error whole when it names no
+// file by its path; else its sentences after the first, which give the action; else the error with the
+// refused file's path cut to its name. The full error stays in the heading's "(?)". Empty without an error.
+std::string failure_action(const LauncherModel& m);
+// Under a failure that left an earlier install in place, the word that Play still runs that game; empty
+// when no install stays or Play cannot run it.
+std::string failure_keeps_game(const LauncherModel& m);
 // The help of a game file waiting for the key.
 const char* waiting_help();
-// What comes first while the required key is missing and nothing is installed: the key, where it is
-// chosen, then the game file; for a file waiting for the key, its help; empty otherwise.
+// Why Play cannot run yet, where the panel says it nowhere else: while the required key is missing, the
+// key and where it is chosen (then the game file, when none is installed); for a file waiting for the
+// key, its help; with the key and nothing installed, chosen or refused, the import. Empty otherwise.
 std::string first_steps(const LauncherModel& m);
 
 const char* game_file_heading(const LauncherModel& m);

@@ -1,4 +1,5 @@
 #include "launcher/screens/widgets/page_keys.hpp"
+#include "launcher/screens/widgets/widget_keys.hpp"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>
@@ -581,7 +582,7 @@ void page_keys_end_frame(LauncherModel* m) {
     else if (fullscreen(window))
       SDL_SetWindowFullscreen(window, false);
   }
-  if (keys_are_ours()) {
+  if (keys_are_ours() && !page_text_box_keeps_escape()) {
     ImGui::SetKeyOwner(ImGuiKey_Escape, kOwner);
     ImGui::SetKeyOwner(ImGuiKey_GamepadFaceRight, kOwner);
   }

@@ -148,8 +148,16 @@ std::string failure_heading(Host& host) {
   return "";
 }
 
+// The sentence written under a failure's heading: what a person can do, as the import gave it.
+std::string failure_action(Host& host) {
+  for (const char* action : {"The WAD does not open with this common key. Choose the key that belongs to it.",
+                             "The copy is incomplete: copy or download the WAD again."})
+    if (host.items.shows_text(action)) return action;
+  return "";
+}
+
 // What the game panel says of the game: the WAD it names, the failure beside it (its reason once, in the
-// "(?)" whose tip it is) and Play.
+// "(?)" whose tip it is), what to do about it and whether Play still runs the game installed before, and Play.
 std::string panel_facts(Host& host, LauncherModel& m) {
   // The failure's sentence names its WAD too: the panel's own naming is looked for outside it.
   std::string text = host.items.text();
@@ -160,7 +168,9 @@ std::string panel_facts(Host& host, LauncherModel& m) {
          yes_no(host.items.shows_text("No game installed")) + ", failure \"" + failure_heading(host) +
          "\", reason written out " + yes_no(m.error_text[0] != '\0' && host.items.shows_text(m.error_text)) +
          ", in its (?) " + yes_no(m.error_text[0] != '\0' && host.items.find("(?)##" + std::string(m.error_text))) +
-         ", PLAY enabled " + yes_no(enabled(host.items.find("##play")));
+         ", action \"" + failure_action(host) + "\", still runs demo.wad " +
+         yes_no(host.items.shows_text("Play still runs demo.wad.")) + ", PLAY enabled " +
+         yes_no(enabled(host.items.find("##play")));
 }
 
 // The frames the launcher has drawn, counted by the frame hook; the first import's reports each wait for
