@@ -235,23 +235,34 @@ bool scroll_to_undrawn_region(const Items& items, std::size_t at, std::size_t to
 // A move into the page's body from outside it (Down from the header, Up from the footer) goes to the body's
 // first item going down and to its last going up, wherever the body is scrolled: its items are read as if
 // the body showed its start (going down) or its end (going up), so that none it has scrolled past lies
-// beyond the item moved from.
+// beyond the item moved from. A body that does not scroll may hold regions that do (a list, and the details
+// beside it): each of them is read so, the one the move enters among them.
 void read_body_whole(const Items& items, std::size_t at, bool down, std::vector<ReadingItem>& page) {
   if (scrolling_region(items, ImGui::FindWindowByID(items[at].parent)) != nullptr) return;
-  const ImGuiWindow* body = nullptr;
-  for (const LauncherFrameItem& item : items)
-    if ((body = scrolling_region(items, ImGui::FindWindowByID(item.parent))) != nullptr) break;
-  if (body == nullptr) return;
   const ImRect from = rect_of(items[at]);
-  const ImRect shown = body->InnerClipRect;
-  if (down ? from.Max.y > shown.Min.y : from.Min.y < shown.Max.y) return;
-  const float by = down ? body->Scroll.y : -content_below(items, body);
+  // By region, how far its items move as it is read whole (0 for one the move does not enter from outside).
+  std::unordered_map<const ImGuiWindow*, float> moved;
+  std::unordered_map<ImGuiID, const ImGuiWindow*> region_of;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!lies_in(ImGui::FindWindowByID(items[i].parent), body)) continue;
-    page[i].rect.y0 += by;
-    page[i].rect.y1 += by;
-    page[i].column_rect.y0 += by;
-    page[i].column_rect.y1 += by;
+    auto [region, new_parent] = region_of.try_emplace(items[i].parent, nullptr);
+    if (new_parent) region->second = scrolling_region(items, ImGui::FindWindowByID(items[i].parent));
+    const ImGuiWindow* body = region->second;
+    if (body == nullptr) continue;
+    auto [by, new_region] = moved.try_emplace(body, 0.0f);
+    if (new_region) {
+      const ImRect shown = body->InnerClipRect;
+      const bool outside = down ? from.Max.y <= shown.Min.y : from.Min.y >= shown.Max.y;
+      if (outside) by->second = down ? body->Scroll.y : -content_below(items, body);
+    }
+    if (by->second == 0.0f) continue;
+    page[i].rect.y0 += by->second;
+    page[i].rect.y1 += by->second;
+    // The item's column moves with it where it lies inside the region; a column that is the region stays.
+    const ImGuiWindow* column = page[i].column != 0 ? ImGui::FindWindowByID(page[i].column) : nullptr;
+    if (column != nullptr && column != body && lies_in(column, body)) {
+      page[i].column_rect.y0 += by->second;
+      page[i].column_rect.y1 += by->second;
+    }
   }
 }
 

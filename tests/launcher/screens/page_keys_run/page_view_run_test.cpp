@@ -22,6 +22,7 @@
 #include "launch/host_state.hpp"
 #include "launch/package.hpp"
 #include "launch/wii_descriptor.hpp"
+#include "launcher/api/mod_provider.hpp"
 #include "launcher/api/settings.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
@@ -121,6 +122,7 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
       config.media_imported = name_installed;
       config.media_source_path = g_installed;
     }
+    config.mod_provider = mods;
     EXPECT_EQ(run_window("View test", &host.settings, config), kRunQuit);
     EXPECT_EQ(state, count) << "stopped at step " << state;
   }
@@ -133,6 +135,47 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
       (void)sablon::testing::display_command("xdotool windowsize " + std::to_string(window) + " 640 600");
     return false;
   }
+  // Shift+Tab, one press each time the focus has moved (from `tabbed_from`, 0 to press on whatever has the
+  // focus), until the focus is in the page's body; true once it is, on the body's last item in Tab's order
+  // where it started below the body.
+  bool shift_tab_into_body() {
+    if (focused() == nullptr) return false;
+    if (in_body(*focused())) return true;
+    if (focused()->id != tabbed_from) {
+      tabbed_from = focused()->id;
+      key("shift+Tab");
+    }
+    return false;
+  }
+  // Once `ready` holds, with the focus on PLAY: Up, and, some frames on, `landed` looks at the item it went
+  // to; then Shift+Tab from PLAY into the page's body, which must reach the same item, the body's last.
+  std::vector<Step> up_from_play_to_the_body_end(std::function<bool()> ready,
+                                                 std::function<void(const ScreenItem&)> landed) {
+    return {
+        {[this, ready](LauncherModel*) { return ready(); },
+         [this](LauncherModel*) {
+           ASSERT_TRUE(focus_on("PLAY##play")) << focus_label();
+           pressed_at_ = frames;
+           key("Up");
+         }},
+        {[this](LauncherModel*) { return frames >= pressed_at_ + 20; },
+         [this, landed](LauncherModel*) {
+           ASSERT_NE(focused(), nullptr);
+           up_ = *focused();
+           EXPECT_TRUE(GImGui->NavCursorVisible);
+           landed(up_);
+           key("BackSpace");
+         }},
+        {[this](LauncherModel*) { return focus_on("PLAY##play"); }, [this](LauncherModel*) { tabbed_from = 0; }},
+        {[this](LauncherModel*) { return shift_tab_into_body(); },
+         [this](LauncherModel*) {
+           EXPECT_EQ(up_.id, focused()->id) << "Up from PLAY went to " << up_.label << ", not " << focused()->label;
+         }},
+    };
+  }
+  int pressed_at_ = 0;
+  ScreenItem up_;
+
   // The pointer moved over the middle of the window, where a page's body is.
   void point_at_middle() const {
     const ImVec2 middle = ImGui::GetMainViewport()->GetCenter();
@@ -164,6 +207,7 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
   bool key_present = true;
   int (*key_set)(const char*, char*, int, void*) = refuse_key;  // the host's key check
   TrelkLauncherCPrepareFn prepare = nullptr;                    // the host's import of a WAD
+  const TrelkLauncherCModProvider* mods = nullptr;              // the game's mods, where it has some
 };
 
 // Settings without the key, opened by keys, opens on the key's button and brings its row into view once
@@ -472,8 +516,7 @@ TEST_F(PageViewRun, EachMoveInTheSmallestWindowShowsTheFocusedItem) {
 TEST_F(PageViewRun, TheFirstUpAfterAShrinkGoesToTheBodysLastItem) {
   for (const int after : {0, 1, 2, 10}) {
     SCOPED_TRACE(after);
-    std::string up_label;
-    int sized_at = 0, pressed_at = 0;
+    int sized_at = 0;
     const auto sized = [&](int w, int h) {
       const ImVec2 shown = ImGui::GetMainViewport()->Size;
       if (shown.x == static_cast<float>(w) && shown.y == static_cast<float>(h)) return true;
@@ -482,7 +525,7 @@ TEST_F(PageViewRun, TheFirstUpAfterAShrinkGoesToTheBodysLastItem) {
                                                std::to_string(w) + " " + std::to_string(h));
       return false;
     };
-    steps({
+    std::vector<Step> list = {
         {[&](LauncherModel* m) { return sized(1100, 880) && m->view == kViewDashboard && focused() != nullptr; },
          [&](LauncherModel*) { key("BackSpace"); }},
         {[&](LauncherModel*) { return focus_on("PLAY##play"); },
@@ -491,33 +534,12 @@ TEST_F(PageViewRun, TheFirstUpAfterAShrinkGoesToTheBodysLastItem) {
            EXPECT_EQ(body()->ScrollMax.y, 0.0f) << "the body needs no scrolling at 1100 x 880";
          }},
         {[&](LauncherModel* m) { return sized(640, 600) && m != nullptr; }, [&](LauncherModel*) { sized_at = frames; }},
-        {[&](LauncherModel*) { return frames >= sized_at + after; },
-         [&](LauncherModel*) {
-           ASSERT_TRUE(focus_on("PLAY##play")) << focus_label();
-           pressed_at = frames;
-           key("Up");
-         }},
-        {[&](LauncherModel*) { return frames >= pressed_at + 20; },
-         [&](LauncherModel*) {
-           ASSERT_NE(focused(), nullptr);
-           up_label = focused()->label;
-           EXPECT_TRUE(seen_in_body(*focused())) << focused()->y0 << ".." << focused()->y1;
-           EXPECT_TRUE(GImGui->NavCursorVisible);
-           key("BackSpace");
-         }},
-        // The body's last item, by Shift+Tab from PLAY.
-        {[&](LauncherModel*) { return focus_on("PLAY##play"); }, [&](LauncherModel*) { tabbed_from = 0; }},
-        {[&](LauncherModel*) {
-           if (focused() == nullptr) return false;
-           if (in_body(*focused())) return true;
-           if (focused()->id != tabbed_from) {
-             tabbed_from = focused()->id;
-             key("shift+Tab");
-           }
-           return false;
-         },
-         [&](LauncherModel*) { EXPECT_EQ(up_label, focused()->label) << "Up from PLAY went elsewhere"; }},
-    });
+    };
+    for (Step& step : up_from_play_to_the_body_end(
+             [&] { return frames >= sized_at + after; },
+             [](const ScreenItem& to) { EXPECT_TRUE(seen_in_body(to)) << to.y0 << ".." << to.y1; }))
+      list.push_back(std::move(step));
+    steps(std::move(list));
   }
 }
 
@@ -567,6 +589,85 @@ sablon::testing::WindowCapture<sablon::testing::Rgb> window_shot(const Temporary
               0);
   }
   return shot;
+}
+
+// A game with more mod features than the Mods page's list shows, each with more options than its details
+// show: the page's body fits the window, and the list and the details beside it scroll on their own.
+struct ManyFeatureMods {
+  static constexpr int kFeatures = 30, kOptions = 16;
+  static int count(void*) { return kFeatures; }
+  static int get(void*, int index, TrelkLauncherCModFeature* out) {
+    if (index < 0 || index >= kFeatures) return 0;
+    std::snprintf(out->id, sizeof out->id, "feature-%d", index);
+    std::snprintf(out->package_id, sizeof out->package_id, "wii.gameplay");
+    std::snprintf(out->name, sizeof out->name, "Feature %d", index + 1);
+    out->enabled = 1;
+    out->option_count = kOptions;
+    return 1;
+  }
+  static int option_get(void*, const char*, const char*, int index, TrelkLauncherCModOption* out) {
+    if (index < 0 || index >= kOptions) return 0;
+    std::snprintf(out->id, sizeof out->id, "option-%d", index);
+    std::snprintf(out->label, sizeof out->label, "Option %d", index + 1);
+    std::snprintf(out->value, sizeof out->value, "false");
+    out->kind = kModOptionSwitch;
+    return 1;
+  }
+  static int set_enabled(void*, const char*, const char*, int) { return 1; }
+  static int set_option(void*, const char*, const char*, const char*, const char*) { return 1; }
+  static TrelkLauncherCModProvider table() {
+    return {.feature_count = count,
+            .feature_get = get,
+            .feature_option_get = option_get,
+            .feature_set_enabled = set_enabled,
+            .feature_set_option = set_option};
+  }
+};
+
+// The region of the page's body named `name` ("##mod_feature_list"), drawn this frame; null when none.
+ImGuiWindow* body_region(std::string_view name) {
+  for (ImGuiWindow* w : GImGui->Windows)
+    if (w->Active && std::string_view(w->Name).find(name) != std::string_view::npos && w->ParentWindow == body())
+      return w;
+  return nullptr;
+}
+
+// On the Mods page, whose body does not scroll while the feature list and the feature's details beside it
+// do, Up from PLAY goes to the body's last item, as Shift+Tab does: the details' last option, below what
+// they show. Neither the list nor the details is taken for the whole body.
+TEST_F(PageViewRun, UpFromPlayOnAPageOfScrollingListsGoesToItsLastItem) {
+  const TrelkLauncherCModProvider provider = ManyFeatureMods::table();
+  mods = &provider;
+  int opened_at = 0;
+  std::vector<Step> list = {
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
+       [&](LauncherModel* m) { launcher_model_set_view(m, kViewMods); }},
+      {[&](LauncherModel* m) {
+         if (m->view != kViewMods || items.find("Disable all") == nullptr) return false;
+         if (opened_at == 0) opened_at = frames;
+         return frames >= opened_at + 6;
+       },
+       [&](LauncherModel*) {
+         ASSERT_NE(body(), nullptr);
+         EXPECT_EQ(body()->ScrollMax.y, 0.0f) << "the body scrolls";
+         for (const char* name : {"##mod_feature_list", "##mod_feature_detail"}) {
+           const ImGuiWindow* region = body_region(name);
+           ASSERT_NE(region, nullptr) << name;
+           EXPECT_GT(region->ScrollMax.y, 0.0f) << name << " does not scroll";
+         }
+         key("BackSpace");
+       }},
+  };
+  for (Step& step : up_from_play_to_the_body_end(
+           [&] { return focus_on("PLAY##play"); },
+           [](const ScreenItem& to) {
+             const ImGuiWindow* details = body_region("##mod_feature_detail");
+             ASSERT_NE(details, nullptr);
+             EXPECT_TRUE(to.y0 >= details->InnerClipRect.Min.y - 1 && to.y1 <= details->InnerClipRect.Max.y + 1)
+                 << to.label << " at " << to.y0 << ".." << to.y1;
+           }))
+    list.push_back(std::move(step));
+  steps(std::move(list));
 }
 
 // The host's import of a WAD that ends well, naming the file it installed.
