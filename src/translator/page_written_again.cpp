@@ -9,7 +9,7 @@ namespace {
 
 // How many instructions a written value's local may outlive its last read before the next write: the
 // local is live there only for the ways out, and each such register is one the loop's other values
-// cannot have. (Longer, the loops of the compression and sort workloads spilled more than they saved.)
+// cannot have.
 constexpr u32 kLocalSlack = 2;
 
 // Whether the instruction may hold such locals: one whose only way out of the page's own code is an

@@ -1,8 +1,8 @@
-// General registers that a block writes again before it ends: the writes before the last one go to the
-// page's locals, and only the last reaches the state. Kept in the state, each such write is a store, and
-// the compiler keeps it where a way out lies between it and the next (an access's slow way, which reads
-// the state), though the next write overwrites it on the common way. In a local, the value lives until
-// the next write and goes to the state only on those ways out.
+// General registers that a block writes again before it ends: a write whose value is read up to the next
+// write, or nearly, goes to the page's locals, and the block's last write reaches the state. Kept in the
+// state, each such write is a store, and the compiler keeps it where a way out lies between it and the next
+// (an access's slow way, which reads the state), though the next write overwrites it on the common way. In
+// a local, the value lives until the next write and goes to the state only on those ways out.
 #pragma once
 
 #include <span>
