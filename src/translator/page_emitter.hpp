@@ -25,6 +25,7 @@
 #include "translator/page_loops.hpp"
 #include "translator/page_selects.hpp"
 #include "translator/page_word.hpp"
+#include "translator/page_written_again.hpp"
 
 namespace sablon::translator {
 
@@ -47,6 +48,8 @@ struct PageEmitter {
   u32 at = 0;  // the word being written
   // The word whose product this one shares (see product_pairs).
   std::vector<std::optional<u32>> product_of;
+  // The registers that a block writes again, held in locals until their last write (see written_again).
+  WrittenAgain again;
   // The low-bit selects (see page_selects), found as the first word is written.
   SelectRoles selects;
   SelectRoles& found_selects() {
@@ -145,6 +148,11 @@ struct PageEmitter {
   std::string load_gprs() const { return load_gprs(current); }
   std::string gpr_text(u32 r) const {
     return ((mask(current) >> r) & 1) != 0 ? fmt::format("gpr[{}]", r) : fmt::format("s->gpr[{}]", r);
+  }
+  // As word k reaches it, with the registers that its block writes again.
+  std::string gpr_text(u32 r, u32 k) const {
+    return (((mask(current) | again.locals[k]) >> r) & 1) != 0 ? fmt::format("gpr[{}]", r)
+                                                               : fmt::format("s->gpr[{}]", r);
   }
   void store_gprs_line() {
     if (keeps(current)) line(store_gprs());

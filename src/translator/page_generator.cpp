@@ -393,6 +393,17 @@ GeneratedPage generate(u32 page, std::span<const u8> bytes, std::span<const Hook
     }
     em.carry = carry_states(em.words, page, starts, ends, site, calls_out);
   }
+  {
+    std::vector<bool> resumes(count, false);
+    std::vector<bool> wide(count, false);
+    std::vector<u32> kept(count, 0);
+    for (u32 k = 0; k < count; ++k) {
+      resumes[k] = em.resumes_after(k);
+      wide[k] = em.holds_carry_word(em.loops.loop_of[k]);
+      kept[k] = static_cast<u32>(em.mask(em.loops.loop_of[k]));
+    }
+    em.again = written_again(em.words, starts, resumes, sites, wide, kept);
+  }
   const std::size_t loop_count = em.loops.gprs.size();
   em.loop_leaves.assign(loop_count, false);
   em.loop_leaves_clean.assign(loop_count, false);

@@ -110,6 +110,10 @@ void PageEmitter::instruction(u32 k) {
   if ((flags & isa::kArithmetic) != 0) keep_fpscr();
   const char* const status = fpscr_kept ? "fpscr" : "s->fpscr";
   if (sets_state_cr(w)) line(fmt::format("s->cr = {};", cr_text()));
+  // The registers written again that the instruction reads before it writes them take their values first.
+  for (u32 r = 0; r < 32; ++r) {
+    if (((again.load_before[k] >> r) & 1) != 0) line(fmt::format("gpr[{0}] = s->gpr[{0}];", r));
+  }
   // A multiply whose product the page shares with its other half takes it from there, and a compare
   // whose field the next word's branch tests for less or greater tests that first.
   std::string call = fmt::format("{}(e, 0x{:08X}u)", w.row->semantics, w.bits);
@@ -133,7 +137,7 @@ void PageEmitter::instruction(u32 k) {
   }
   if (const std::optional<u32> shared = product_of[k]) {
     if (*shared == k) {
-      line(fmt::format("wide{} = u64{{{}}} * {};", k, gpr_text(isa::ra(w.bits)), gpr_text(isa::rb(w.bits))));
+      line(fmt::format("wide{} = u64{{{}}} * {};", k, gpr_text(isa::ra(w.bits), k), gpr_text(isa::rb(w.bits), k)));
     }
     call = fmt::format("{}_of(e, 0x{:08X}u, wide{})", std::string_view(w.row->semantics).substr(3), w.bits, *shared);
   }
@@ -154,11 +158,12 @@ void PageEmitter::instruction(u32 k) {
         "c += 1; {} }}",
         mask(current), carry_type(), w.address, carry_name(), status, owing, go_owing(k, raised_label())));
   }
+  const u64 locals = mask(current) | again.locals[k];
   if (may_resume) {
     line(
         fmt::format("{{ const PageAccessEnv<0x{:X}u{}> e{{{{s, 0x{:08X}u, c, b, {}, cr, so, SABLON_PAGE_FPSCR({}) "
                     "SABLON_PAGE_CR_FIELDS gpr{}}}}}; n = {};",
-                    mask(current), rest, w.address, carry_name(), status, owing, call));
+                    locals, rest, w.address, carry_name(), status, owing, call));
   } else {
     // The single-precision arithmetic may leave its common case to the interpreter, as an entry at its
     // word would (isa::kRunsOnInterpreter).
@@ -168,7 +173,7 @@ void PageEmitter::instruction(u32 k) {
     line(
         fmt::format("{{ const PageEnv<0x{:X}u{}> e{{s, 0x{:08X}u, c, b, {}, cr, so, SABLON_PAGE_FPSCR({}) "
                     "SABLON_PAGE_CR_FIELDS gpr{}}}; n = {};{} }}",
-                    mask(current), rest, w.address, carry_name(), status, owing, call, bail));
+                    locals, rest, w.address, carry_name(), status, owing, call, bail));
   }
   singles = singles_after(w.row, w.bits, singles);
   // An instruction that needs MSR[FP] has found it set where it goes on (or raised the exception), and
@@ -188,7 +193,15 @@ void PageEmitter::instruction(u32 k) {
     line("if (s->pending_exceptions) " + go_owing(k, raised_label()));
   }
   if (may_resume) {
-    line("if (e.slow_access) " + go_owing(k, resume_label()) + " }");
+    std::string stores;
+    for (u32 r = 0; r < 32; ++r) {
+      if (((again.locals[k] >> r) & 1) != 0) stores += fmt::format("s->gpr[{0}] = gpr[{0}]; ", r);
+    }
+    const std::string resume = go_owing(k, resume_label());
+    line("if (e.slow_access) " + (stores.empty() ? resume : "{ " + stores + resume + " }") + " }");
+  }
+  for (u32 r = 0; r < 32; ++r) {
+    if (((again.store_after[k] >> r) & 1) != 0) line(fmt::format("s->gpr[{0}] = gpr[{0}];", r));
   }
   // (An instruction that may owe its result's second half and does not writes both halves, or nothing.)
   if (may_owe_half(w)) owed = owes ? owed | (u32{1} << isa::rd(w.bits)) : owed & ~(u32{1} << isa::rd(w.bits));

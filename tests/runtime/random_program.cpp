@@ -284,10 +284,11 @@ struct Generator {
     static constexpr const char* kByte[] = {"lbz", "stb"};
     const u32 kind = below(6);
     if (kind == 5) {
-      // An indexed access, most with update, from a copy of the buffer's address in r29 (which an update
-      // leaves holding the access's own) and an offset in r31, inside the buffer; a load's rD is never its rA.
-      static constexpr const char* kIndexed[] = {"lwzux", "stwux", "lhzux", "lhaux", "sthux",
-                                                 "lbzux", "stbux", "lwzx",  "stwx"};
+      // An indexed access, many with update and some byte-reversed, from a copy of the buffer's address in
+      // r29 (which an update leaves holding the access's own) and an offset in r31, inside the buffer; a
+      // load's rD is never its rA.
+      static constexpr const char* kIndexed[] = {"lwzux", "stwux", "lhzux", "lhaux",  "sthux", "lbzux", "stbux",
+                                                 "lwzx",  "stwx",  "lwbrx", "stwbrx", "lhbrx", "sthbrx"};
       const std::string_view op = kIndexed[below(std::size(kIndexed))];
       const u32 width = op.find('w') != op.npos ? 4 : op.find('h') != op.npos ? 2 : 1;
       // (The offset is a constant, or a register's low byte in steps of the width, which no page knows.)
@@ -400,9 +401,14 @@ struct Generator {
     }
   }
 
-  // A word load or store in the hardware register window; r29 is scratch.
+  // A word load or store in the hardware register window, now and then byte-reversed; r29 is scratch.
   void device_access() {
-    out << "lis 29,0xCC00\n  " << (coin() ? "lwz " : "stw ") << gpr() << "," << (below(64) * 4) << "(29)";
+    out << "lis 29,0xCC00\n  ";
+    if (below(4) == 0) {
+      out << "addi 29,29," << (below(64) * 4) << "\n  " << (coin() ? "lwbrx " : "stwbrx ") << gpr() << ",0,29";
+      return;
+    }
+    out << (coin() ? "lwz " : "stw ") << gpr() << "," << (below(64) * 4) << "(29)";
   }
 
   // The functions that the sequences call, on pages of their own (callees[0]), and those that these call

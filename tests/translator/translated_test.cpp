@@ -1098,7 +1098,8 @@ TEST_F(Translated, ALoopKeepingItsRegistersInTheHostLeavesThemAsInterpretedAtAFa
     const char* loop;
     u32 stores;  // a round
   };
-  for (const Case& c : {Case{"fault_loop", "carry_loop", 1}, Case{"wide_fault_loop", "wide_sum_loop", 2}}) {
+  for (const Case& c : {Case{"fault_loop", "carry_loop", 1}, Case{"wide_fault_loop", "wide_sum_loop", 2},
+                        Case{"wide_again_fault_loop", "wide_again_loop", 2}}) {
     SCOPED_TRACE(c.loop);
     {
       SCOPED_TRACE("a store that faults");
@@ -1116,6 +1117,20 @@ TEST_F(Translated, ALoopKeepingItsRegistersInTheHostLeavesThemAsInterpretedAtAFa
       EXPECT_EQ(gcn_run(&translated.cpu, stop_pc), GcnRunEnd::kFault);
       expect_same_state(interpreted.cpu, translated.cpu);
       EXPECT_EQ(gcn_dispatch_stats(&translated.cpu).native_calls, 1u) << "the rounds before the fault ran in the page";
+    }
+    {
+      // The store that faulted takes its slow way from then on, on RAM too: there the page hands the rest
+      // of the round to the interpreter, which finds the registers that the page held in locals.
+      SCOPED_TRACE("the faulted store's slow way");
+      const u32 loop = symbol(c.fault_loop);
+      Guest interpreted;
+      start(interpreted, loop, kScratch);
+      EXPECT_EQ(gcn_run(&interpreted.cpu, stop_pc), GcnRunEnd::kStopPc);
+      Guest translated;
+      ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+      start(translated, loop, kScratch);
+      EXPECT_EQ(gcn_run(&translated.cpu, stop_pc), GcnRunEnd::kStopPc);
+      expect_same_state(interpreted.cpu, translated.cpu);
     }
     const u32 loop = symbol(c.loop);
     Guest interpreted;

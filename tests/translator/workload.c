@@ -871,6 +871,30 @@ __asm__(".text\n" SUM_LOOP("fault_loop") SUM_LOOP("carry_loop"));
   "  blr\n"
 __asm__(".text\n" WIDE_SUM_LOOP("wide_fault_loop") WIDE_SUM_LOOP("wide_sum_loop"));
 
+/* Never called by main either: the same kind of sum, with registers that a round writes again across its
+   accesses, as a hash's rounds do (r8 three times, across a load and both stores; r9 across the first store):
+   the page holds such values in locals up to their last write, and a store that faults or a deadline between
+   finds them in the state all the same. Two copies, as above. */
+#define WIDE_AGAIN_LOOP(name) \
+  ".globl " name "\n" name    \
+  ":\n"                       \
+  "  mtctr 5\n"               \
+  "1:\n"                      \
+  "  lwz 8, 0(4)\n"           \
+  "  lwz 9, 4(4)\n"           \
+  "  addc 8, 8, 6\n"          \
+  "  stw 8, 0(3)\n"           \
+  "  adde 9, 9, 7\n"          \
+  "  stw 9, 4(3)\n"           \
+  "  xor 8, 8, 9\n"           \
+  "  add 6, 6, 8\n"           \
+  "  addze 7, 7\n"            \
+  "  addi 3, 3, 8\n"          \
+  "  addi 4, 4, 4\n"          \
+  "  bdnz 1b\n"               \
+  "  blr\n"
+__asm__(".text\n" WIDE_AGAIN_LOOP("wide_again_fault_loop") WIDE_AGAIN_LOOP("wide_again_loop"));
+
 /* Never called by main either: a loop whose compares and record form set CR7, CR0 and CR6 every round, the
    page keeping those fields apart from the rest of the condition register, with the whole register read
    (mfcr) and written by field (mtcrf) inside the loop, a bit set from two of them (cror), a load through r3

@@ -112,6 +112,24 @@ template <typename E>
 #define SABLON_RARELY_TAKEN __attribute__((cold))
 #endif
 
+// Whether the host's store instruction itself turns a halfword's, a word's or a double word's bytes into the
+// guest's order (MOVBE, which pages built for x86-64-v3 have): a store then needs neither the swap before it
+// nor the copy that a swap in place takes where the value lives on. The byte-reversed stores (stwbrx and
+// sthbrx, `Reversed`) store the bytes in the host's order, and take the plain move. Loads keep the plain move
+// and the swap after it: the swapping load made the hashes' loops no faster.
+#if defined(__MOVBE__)
+inline constexpr bool kSwappingStores = true;
+#else
+inline constexpr bool kSwappingStores = false;
+#endif
+// A stored value in the guest's order, from the value a store of `Size` bytes was given (the bytes in the
+// host's order, for a byte-reversed one).
+template <u32 Size, bool Reversed, typename T>
+[[gnu::always_inline]] inline T guest_order(T v) {
+  if constexpr (!Reversed || Size == 1) return v;
+  return byte_swap(v);
+}
+
 // Translated code reaches RAM through the fault range with no test of its own: an access that the tests
 // above would refuse faults there, and the fault resumes at `slow`, which makes the access those tests'
 // way (platform/access_faults.hpp). A site that has faulted once takes that way from then on. Every site
@@ -201,41 +219,54 @@ slow:
   e.enter_slow_way();
   return read64_tested(e, static_cast<u32>(offset));
 }
-template <typename E, typename T>
+// Whether a store of a T swaps its bytes itself.
+template <bool Reversed, typename T>
+inline constexpr bool kStoreSwaps = kSwappingStores && !Reversed && sizeof(T) > 1;
+// The operand of a store's access instruction: the value itself where the instruction swaps it, or where
+// the caller's value is in the host's order already (a byte-reversed store), else the value swapped.
+template <bool Reversed, typename T>
+[[gnu::always_inline]] inline T store_operand(T v) {
+  if constexpr (kStoreSwaps<Reversed, T> || Reversed) return v;
+  return byte_swap(v);
+}
+// The value in the guest's order again, from the operand, for the store's slow way.
+template <bool Reversed, typename T>
+[[gnu::always_inline]] inline T stored_value(T operand) {
+  if constexpr (kStoreSwaps<Reversed, T>) return operand;
+  return byte_swap(operand);
+}
+template <bool Reversed = false, typename E, typename T>
 [[gnu::always_inline]] inline void store_through_fault_range(const E& e, u32 ea, T v) {
-  const T swapped = byte_swap(v);
+  const T swapped = store_operand<Reversed>(v);
   u64 offset = ea;
+#define SABLON_STORE_SITE(text)                                     \
+  asm volatile goto(SABLON_ACCESS_SITE(text)                        \
+                    : [offset] "+r"(offset)                         \
+                    : [v] "r"(swapped), [base] "r"(e.fault_range()) \
+                    :                                               \
+                    : slow)
   if constexpr (sizeof(T) == 1) {
-    asm volatile goto(SABLON_ACCESS_SITE("movb %b[v], (%[base],%[offset])")
-                      : [offset] "+r"(offset)
-                      : [v] "r"(swapped), [base] "r"(e.fault_range())
-                      :
-                      : slow);
+    SABLON_STORE_SITE("movb %b[v], (%[base],%[offset])");
+  } else if constexpr (sizeof(T) == 2 && kStoreSwaps<Reversed, T>) {
+    SABLON_STORE_SITE("movbe %w[v], (%[base],%[offset])");
   } else if constexpr (sizeof(T) == 2) {
-    asm volatile goto(SABLON_ACCESS_SITE("movw %w[v], (%[base],%[offset])")
-                      : [offset] "+r"(offset)
-                      : [v] "r"(swapped), [base] "r"(e.fault_range())
-                      :
-                      : slow);
+    SABLON_STORE_SITE("movw %w[v], (%[base],%[offset])");
+  } else if constexpr (sizeof(T) == 4 && kStoreSwaps<Reversed, T>) {
+    SABLON_STORE_SITE("movbe %k[v], (%[base],%[offset])");
   } else if constexpr (sizeof(T) == 4) {
-    asm volatile goto(SABLON_ACCESS_SITE("movl %k[v], (%[base],%[offset])")
-                      : [offset] "+r"(offset)
-                      : [v] "r"(swapped), [base] "r"(e.fault_range())
-                      :
-                      : slow);
+    SABLON_STORE_SITE("movl %k[v], (%[base],%[offset])");
+  } else if constexpr (kStoreSwaps<Reversed, T>) {
+    SABLON_STORE_SITE("movbe %q[v], (%[base],%[offset])");
   } else {
-    asm volatile goto(SABLON_ACCESS_SITE("movq %q[v], (%[base],%[offset])")
-                      : [offset] "+r"(offset)
-                      : [v] "r"(swapped), [base] "r"(e.fault_range())
-                      :
-                      : slow);
+    SABLON_STORE_SITE("movq %q[v], (%[base],%[offset])");
   }
+#undef SABLON_STORE_SITE
   return;
 slow:
   SABLON_RARELY_TAKEN;
   e.enter_slow_way();
   const u32 address = static_cast<u32>(offset);
-  const T value = byte_swap(swapped);
+  const T value = stored_value<Reversed>(swapped);
   if constexpr (sizeof(T) == 1) write8_tested(e, address, value);
   if constexpr (sizeof(T) == 2) write16_tested(e, address, value);
   if constexpr (sizeof(T) == 4) write32_tested(e, address, value);
@@ -316,16 +347,22 @@ slow:
   e.enter_slow_way();
   return read64_tested(e, a.ea());
 }
-template <typename E, typename T>
+template <bool Reversed = false, typename E, typename T>
 [[gnu::always_inline]] inline void store_displaced_through_fault_range(const E& e, Displaced a, T v) {
-  const T swapped = byte_swap(v);
+  const T swapped = store_operand<Reversed>(v);
   const u64 offset = a.base;
   if constexpr (sizeof(T) == 1) {
     SABLON_DISPLACED_STORE("movb %b[v], %c[d](%[base],%[offset])");
+  } else if constexpr (sizeof(T) == 2 && kStoreSwaps<Reversed, T>) {
+    SABLON_DISPLACED_STORE("movbe %w[v], %c[d](%[base],%[offset])");
   } else if constexpr (sizeof(T) == 2) {
     SABLON_DISPLACED_STORE("movw %w[v], %c[d](%[base],%[offset])");
+  } else if constexpr (sizeof(T) == 4 && kStoreSwaps<Reversed, T>) {
+    SABLON_DISPLACED_STORE("movbe %k[v], %c[d](%[base],%[offset])");
   } else if constexpr (sizeof(T) == 4) {
     SABLON_DISPLACED_STORE("movl %k[v], %c[d](%[base],%[offset])");
+  } else if constexpr (kStoreSwaps<Reversed, T>) {
+    SABLON_DISPLACED_STORE("movbe %q[v], %c[d](%[base],%[offset])");
   } else {
     SABLON_DISPLACED_STORE("movq %q[v], %c[d](%[base],%[offset])");
   }
@@ -333,10 +370,11 @@ template <typename E, typename T>
 slow:
   SABLON_RARELY_TAKEN;
   e.enter_slow_way();
-  if constexpr (sizeof(T) == 1) write8_tested(e, a.ea(), v);
-  if constexpr (sizeof(T) == 2) write16_tested(e, a.ea(), v);
-  if constexpr (sizeof(T) == 4) write32_tested(e, a.ea(), v);
-  if constexpr (sizeof(T) == 8) write64_tested(e, a.ea(), v);
+  const T value = guest_order<sizeof(T), Reversed>(v);
+  if constexpr (sizeof(T) == 1) write8_tested(e, a.ea(), value);
+  if constexpr (sizeof(T) == 2) write16_tested(e, a.ea(), value);
+  if constexpr (sizeof(T) == 4) write32_tested(e, a.ea(), value);
+  if constexpr (sizeof(T) == 8) write64_tested(e, a.ea(), value);
 }
 #undef SABLON_DISPLACED_LOAD
 #undef SABLON_DISPLACED_STORE
@@ -350,9 +388,9 @@ template <typename E>
 u64 load_displaced_double_word_through_fault_range(const E& e, Displaced a) {
   return load_double_word_through_fault_range(e, a.ea());
 }
-template <typename E, typename T>
+template <bool Reversed = false, typename E, typename T>
 void store_displaced_through_fault_range(const E& e, Displaced a, T v) {
-  store_through_fault_range(e, a.ea(), v);
+  store_through_fault_range<Reversed>(e, a.ea(), v);
 }
 #endif
 
@@ -467,6 +505,18 @@ template <typename E, typename T>
     if (folds(a)) return store_displaced_through_fault_range(e, a, v);
   }
   write_sized(e, a.ea(), v);
+}
+
+// The byte-reversed stores (stwbrx, sthbrx): a word or a halfword given in the host's order, as its bytes are
+// to lie in guest memory, at an X-form's address.
+template <typename E, typename T>
+[[gnu::always_inline]] inline void write_reversed(const E& e, Displaced a, T v) {
+  static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+  if constexpr (FaultingAccess<E>) {
+    if (folds(a)) return store_displaced_through_fault_range<true>(e, a, v);
+    return store_through_fault_range<true>(e, a.ea(), v);
+  }
+  write_sized(e, a.ea(), guest_order<sizeof(T), true>(v));
 }
 
 #undef SABLON_RARELY_TAKEN

@@ -143,11 +143,11 @@ SABLON_SEMANTICS(op_lhbrx) {
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_stwbrx) {
-  write_sized(e, address<Form::kX>(e, i), __builtin_bswap32(e.gpr(rs(i))));
+  write_reversed(e, address<Form::kX>(e, i), e.gpr(rs(i)));
   return next(e.cia);
 }
 SABLON_SEMANTICS(op_sthbrx) {
-  write_sized(e, address<Form::kX>(e, i), __builtin_bswap16(static_cast<u16>(e.gpr(rs(i)))));
+  write_reversed(e, address<Form::kX>(e, i), static_cast<u16>(e.gpr(rs(i))));
   return next(e.cia);
 }
 
