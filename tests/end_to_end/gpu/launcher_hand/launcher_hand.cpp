@@ -62,6 +62,8 @@
 // - With SABLON_HAND=close-wait it chooses the key and the WAD by clicks, holds the import at its start and
 //   closes the window as a person does (Alt+F4 through the window manager); it notes what the progress window
 //   says once the close was taken ("[hand] close-wait: ..."), then lets the import finish.
+// - With SABLON_HAND=skip it ticks "Skip launcher on boot" on the dashboard, confirms the question with
+//   "Skip on Boot" and, once the launcher holds the setting, closes the launcher ("[hand] skip: confirmed").
 // - With SABLON_HAND=view it notes the page of the launcher's first drawn frame ("[hand] view N" on
 //   standard error, which goes to game.log) and closes the launcher.
 // - With SABLON_HAND=place and SABLON_HAND_SIGNAL=FOLDER, once Play can be pressed it writes the launcher
@@ -241,6 +243,25 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
     platform->quit_requested = true;
     return;
   }
+  if (host->skip) {
+    if (!model) return;
+    switch (host->step) {
+      case 0: item = settled(*host, "Skip launcher on boot"); break;
+      case 1: item = settled(*host, "Skip on Boot"); break;
+      case 2:
+        if (model->settings.skip_launcher != 1 || model->skip_confirm_open) return;
+        std::fprintf(stderr, "[hand] skip: confirmed\n");
+        platform->quit_requested = true;
+        ++host->step;
+        return;
+      default: return;
+    }
+    if (!item) return;
+    click(platform, *item);
+    ++host->step;
+    host->frames_in_step = 0;
+    return;
+  }
   if (host->mods) {
     bool disabled = false;
     sablon::launch::with_host_state([&](sablon::launch::HostState& state) { disabled = state.disable_home_menu; });
@@ -350,6 +371,7 @@ int main(int argc, char** argv) {
   const char* hand = std::getenv("SABLON_HAND");
   host.mods = hand && std::string(hand) == "mods";
   host.view = hand && std::string(hand) == "view";
+  host.skip = hand && std::string(hand) == "skip";
   host.panel = hand && std::string(hand) == "panel";
   host.first_run = hand && std::string(hand) == "first-run";
   host.wrong_key = hand && std::string(hand) == "wrong-key";
