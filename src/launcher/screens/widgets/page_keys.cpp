@@ -330,12 +330,16 @@ bool take_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
     ImGui::SetNavCursorVisible(true);
     GImGui->NavHighlightItemUnderNav = true;
   }
+  return page_keys_fullscreen_event(m, window, event);
+}
+
+}  // namespace
+
+bool page_keys_fullscreen_event(const LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
   if (event.type != SDL_EVENT_KEY_DOWN || window == nullptr || !fullscreen_key(m, event.key)) return false;
   if (!event.key.repeat) SDL_SetWindowFullscreen(window, !fullscreen(window));
   return true;
 }
-
-}  // namespace
 
 bool page_cancel_pressed() {
   if (!s_cancel_pending) return false;

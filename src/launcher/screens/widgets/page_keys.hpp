@@ -16,6 +16,10 @@ struct LauncherModel;
 // let go first) is held back with the key and text events after it, and given to Dear ImGui as the next
 // frame begins, so that the key's frame sees the modifier held; true for those too.
 bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event);
+// The fullscreen keys alone, which a job's window also answers (where nothing else of the page's keys
+// applies): true when `event` was one of them and switched fullscreen (a held key's repeats are used up
+// without switching again).
+bool page_keys_fullscreen_event(const LauncherModel* m, SDL_Window* window, const SDL_Event& event);
 // As every frame begins, whatever it draws (the page or a job's window): the events held back from the last
 // batch go to Dear ImGui, in their order and ahead of every later event, which it takes as the next frame
 // starts.

@@ -1100,4 +1100,36 @@ TEST_F(PageKeysRun, EveryDpadMoveLandsOnAnItemThatShows) {
   expect_every_move_lands(walk);
 }
 
+// While an import's window is up, F11 and Alt+Enter still enter and leave fullscreen; Escape there neither
+// goes back a page nor cancels the import, which ends as it would have.
+TEST_F(PageKeysRun, TheFullscreenKeysWorkWhileAnImportsWindowIsUp) {
+  prepare = refuse_wad_when_let;
+  through_jobs = true;
+  g_refused = 0;
+  g_import_may_end = false;
+  const std::string wad = folder.file("game.wad");
+  std::ofstream(wad, std::ios::binary) << "not a wad";
+  const auto importing = [&](bool on) {
+    return [&, on](LauncherModel* m) {
+      // A key that never took leaves the import to end before the run's last frame, which closes the window.
+      if (frames >= limit - 60) g_import_may_end = true;
+      return m->job_busy && launcher_fullscreen() == on;
+    };
+  };
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [&](LauncherModel* m) { launcher_model_start_prepare_disc(m, wad.c_str()); }},
+      {importing(false), [&](LauncherModel*) { key("F11"); }},
+      {importing(true), [&](LauncherModel*) { key("F11"); }},
+      {importing(false), [&](LauncherModel*) { key("alt+Return"); }},
+      {importing(true), [&](LauncherModel*) { key("Escape alt+Return"); }},
+      {importing(false), [&](LauncherModel*) { g_import_may_end = true; }},
+      {[&](LauncherModel* m) { return !m->job_busy && g_refused == 1 && items.find("Settings") != nullptr; },
+       [&](LauncherModel* m) {
+         EXPECT_EQ(m->view, kViewDashboard);
+         EXPECT_FALSE(launcher_fullscreen());
+       }},
+  });
+}
+
 }  // namespace
