@@ -14,6 +14,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/screens/widgets/item_hooks.hpp"
 #include "launcher/screens/widgets/reading_order.hpp"
+#include "launcher/shell/platform.hpp"
 
 namespace {
 
@@ -337,7 +338,7 @@ bool take_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
 
 bool page_keys_fullscreen_event(const LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
   if (event.type != SDL_EVENT_KEY_DOWN || window == nullptr || !fullscreen_key(m, event.key)) return false;
-  if (!event.key.repeat) SDL_SetWindowFullscreen(window, !fullscreen(window));
+  if (!event.key.repeat) launcher_platform_set_fullscreen(window, !fullscreen(window));
   return true;
 }
 
@@ -543,7 +544,7 @@ void page_keys_end_frame(LauncherModel* m) {
     if (back != m->view)
       launcher_model_set_view(m, back);
     else if (fullscreen(window))
-      SDL_SetWindowFullscreen(window, false);
+      launcher_platform_set_fullscreen(window, false);
   }
   if (keys_are_ours()) {
     ImGui::SetKeyOwner(ImGuiKey_Escape, kOwner);

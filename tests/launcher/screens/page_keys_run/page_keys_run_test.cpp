@@ -1132,4 +1132,33 @@ TEST_F(PageKeysRun, TheFullscreenKeysWorkWhileAnImportsWindowIsUp) {
   });
 }
 
+// A window closed in fullscreen is remembered by the size it had before F11, and the next run opens at it.
+TEST_F(PageKeysRun, AWindowClosedInFullscreenOpensAgainAtItsWindowedSize) {
+  const std::string size_file = folder.file("launcher-window.ini");
+  std::ofstream(size_file) << "logical_width=900\nlogical_height=700\n";
+  const auto window_size = [] {
+    const ImVec2 size = ImGui::GetMainViewport()->Size;
+    return std::pair{static_cast<int>(size.x), static_cast<int>(size.y)};
+  };
+  const auto on_dashboard = [&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; };
+  steps({
+      {on_dashboard,
+       [&](LauncherModel*) {
+         EXPECT_EQ(window_size(), (std::pair{900, 700}));
+         key("F11");
+       }},
+      {[&](LauncherModel*) { return launcher_fullscreen() && window_size() != std::pair{900, 700}; },
+       [](LauncherModel*) {}},
+  });
+  EXPECT_EQ(sablon::testing::read_text(size_file),
+            "# Launcher dimensions in logical UI units.\nlogical_width=900\nlogical_height=700\n");
+  steps({
+      {on_dashboard,
+       [&](LauncherModel*) {
+         EXPECT_FALSE(launcher_fullscreen());
+         EXPECT_EQ(window_size(), (std::pair{900, 700}));
+       }},
+  });
+}
+
 }  // namespace
