@@ -1161,4 +1161,29 @@ TEST_F(PageKeysRun, AWindowClosedInFullscreenOpensAgainAtItsWindowedSize) {
   });
 }
 
+// Space presses the focused item as Enter does, each reached by Tab: a checkbox (the skip toggle, which asks
+// first), its dialog's Cancel, a header button and a file of the browser's list, which it takes.
+TEST_F(PageKeysRun, SpaceAndEnterPressTheFocusedCheckboxButtonAndBrowserRow) {
+  const std::string chosen = folder.file("chosen.bin");
+  const auto labelled = [](std::string_view label) {
+    return [label](const ScreenItem* at) { return at->label == label; };
+  };
+  for (const char* press : {"space", "Return"}) {
+    SCOPED_TRACE(press);
+    answer.reset();
+    steps({
+        {tab_until(labelled("Skip launcher on boot")), [&](LauncherModel*) { key(press); }},
+        {[&](LauncherModel* m) { return m->skip_confirm_open && GImGui->OpenPopupStack.Size == 1; },
+         [](LauncherModel*) {}},
+        {tab_until(labelled("Cancel")), [&](LauncherModel*) { key(press); }},
+        {[&](LauncherModel* m) { return GImGui->OpenPopupStack.Size == 0 && !m->skip_confirm_open; },
+         [&](LauncherModel* m) { EXPECT_EQ(m->settings.skip_launcher, 0); }},
+        {tab_until(labelled("Settings")), [&](LauncherModel*) { key(press); }},
+        {[&](LauncherModel* m) { return m->view == kViewSettings; }, [&](LauncherModel* m) { open_browser(m); }},
+        {tab_until(labelled("chosen.bin##row")), [&](LauncherModel*) { key(press); }},
+        {[&](LauncherModel*) { return answer.has_value(); }, [&](LauncherModel*) { EXPECT_EQ(*answer, chosen); }},
+    });
+  }
+}
+
 }  // namespace
