@@ -54,7 +54,8 @@
 //   the WAD refused under it, the right key that imports it) and looks at every page and dialog on the way:
 //   the dashboard with nothing installed, with the import refused and with the WAD imported; Settings with no
 //   key, a refused key and a key; both browsers; the import's progress window; the controller page; Mods; the
-//   skip dialog. Each is walked by Tab, its first Tab on its first frame and the rest at 1920 x 1080
+//   skip dialog; Settings' Restore Defaults question and, where the package can be rebuilt, its Optimize
+//   question. Each is walked by Tab, its first Tab on its first frame and the rest at 1920 x 1080
 //   ("[hand] pages: NAME tab cycle: | LABEL | ..."), then pictured into SABLON_HAND_SHOTS/NAME-WxH.png at that
 //   size and at the window's smallest (at the end of a page that scrolls there too). Whatever is cut or
 //   overlaps, an item Tab never reaches, a Tab that leaves the focus where it was and a cycle against the
