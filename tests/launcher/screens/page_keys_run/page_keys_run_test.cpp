@@ -1186,4 +1186,86 @@ TEST_F(PageKeysRun, SpaceAndEnterPressTheFocusedCheckboxButtonAndBrowserRow) {
   }
 }
 
+// The key events of `keys`, as a keyboard sends them to the launcher's window: "T" Tab, "S" the left Shift,
+// each followed by "+" (down) or "-" (up), in order; every event carries the Shift state it comes with.
+std::vector<SDL_Event> key_events(std::string_view keys) {
+  int count = 0;
+  SDL_Window** windows = SDL_GetWindows(&count);
+  const SDL_WindowID window = count > 0 ? SDL_GetWindowID(windows[0]) : 0;
+  SDL_free(windows);
+  std::vector<SDL_Event> events;
+  bool shift = false;
+  for (std::size_t at = 0; at + 1 < keys.size(); at += 3) {
+    const bool is_shift = keys[at] == 'S', down = keys[at + 1] == '+';
+    if (is_shift) shift = down;
+    SDL_Event event{};
+    event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+    event.key.timestamp = SDL_GetTicksNS();
+    event.key.windowID = window;
+    event.key.scancode = is_shift ? SDL_SCANCODE_LSHIFT : SDL_SCANCODE_TAB;
+    event.key.key = is_shift ? SDLK_LSHIFT : SDLK_TAB;
+    event.key.mod = shift ? SDL_KMOD_LSHIFT : SDL_KMOD_NONE;
+    event.key.down = down;
+    events.push_back(event);
+  }
+  return events;
+}
+
+// Tab and Shift as a slow frame takes them in, every press and release since the last frame in one batch,
+// move the focus as the same keys do one per frame: no press lost or taken twice, and each Tab with the
+// Shift state it was pressed in (Shift let go, or pressed, in the batch of the Tab).
+TEST_F(PageKeysRun, TabAndShiftInOneSlowFrameMoveTheFocusAsTheyDoOnePerFrame) {
+  const char* const kBatches[] = {
+      "T+ T-",                    // a Tab and its release
+      "S+ T+ T- S-",              // Shift+Tab, Shift let go last
+      "S+ T+ S- T-",              // Shift let go before the Tab
+      "T+ S+ T- S-",              // Shift pressed while the Tab is down
+      "T+ T- S+ T+ T- S-",        // a Tab, then Shift+Tab
+      "S+ T+ T- S- T+ T- T+ T-",  // Shift+Tab, then two Tabs
+  };
+  const std::string start = "Skip launcher on boot";
+  for (const char* batch : kBatches) {
+    SCOPED_TRACE(batch);
+    std::vector<SDL_Event> events;  // made once the run's window is up
+    std::string one_per_frame, one_batch;
+    std::size_t sent = 0;
+    int still = 0;
+    // The focus once every key has been taken in, SDL's queue and Dear ImGui's empty, and a few frames drawn.
+    const auto settled = [&](std::string& at) {
+      return [&, last = std::string()](LauncherModel*) mutable {
+        const std::string now = focus_label();
+        SDL_PumpEvents();
+        const bool queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_UP) > 0 ||
+                            GImGui->InputEventsQueue.Size > 0;
+        still = now == last && !queued ? still + 1 : 0;
+        last = now;
+        if (still < 4) return false;
+        at = now;
+        return true;
+      };
+    };
+    steps({
+        {[&](LauncherModel*) { return tab_to(start); },
+         [&](LauncherModel*) {
+           events = key_events(batch);
+           sent = 0;
+         }},
+        {[&](LauncherModel*) {
+           if (sent < events.size()) SDL_PushEvent(const_cast<SDL_Event*>(&events[sent++]));
+           return sent == events.size();
+         },
+         [&](LauncherModel*) { still = 0; }},
+        {settled(one_per_frame), [&](LauncherModel*) { tabbed_from = 0; }},
+        {[&](LauncherModel*) { return tab_to(start); },
+         [&](LauncherModel*) {
+           for (const SDL_Event& event : events) SDL_PushEvent(const_cast<SDL_Event*>(&event));
+           still = 0;
+         }},
+        {settled(one_batch), [](LauncherModel*) {}},
+    });
+    EXPECT_NE(one_per_frame, "");
+    EXPECT_EQ(one_batch, one_per_frame);
+  }
+}
+
 }  // namespace
