@@ -9,10 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> file(data, size);
-  std::string reason;
+  sablon::import::WadRefusal reason;
   const auto wad = sablon::import::read_wad(file, reason);
   if (!wad) {
-    if (reason.empty()) __builtin_trap();
+    if (reason.text.empty()) __builtin_trap();
     return 0;
   }
   if (wad->ticket.size() != sablon::import::kTicketBytes || wad->contents.empty()) __builtin_trap();
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (content.offset + content.stored_size() > size) __builtin_trap();
     const auto plain = sablon::import::decrypt_content(file, content, key, reason);
     if (plain && plain->size() != content.size) __builtin_trap();
-    if (!plain && reason.empty()) __builtin_trap();
+    if (!plain && reason.text.empty()) __builtin_trap();
   }
   (void)wad->boot_content();
   return 0;

@@ -27,6 +27,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/run/run.hpp"
 #include "launcher/screens/frame/host_controls.hpp"
+#include "launcher/settings/settings_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/library.hpp"
 #include "platform/pages.hpp"
@@ -140,7 +141,28 @@ int run_launcher_window(const launch::TitlePackage& package, const fs::path& use
   return result;
 }
 
-int launcher_start(const std::vector<std::string>& arguments) {
+// The WAD that a start skipping the launcher boots: the user asked for the skip (config.ini's SkipLauncher,
+// which "Skip launcher on boot" sets) and did not ask for the launcher, and the installed title is the one
+// the user folder remembers choosing, so that Play would boot it without importing anything. Nothing when
+// the launcher is to open, as it does whenever there is nothing to boot.
+std::optional<fs::path> skipped_launcher_wad(const launch::TitlePackage& package, const fs::path& user_folder,
+                                             LauncherSettings& settings, int launcher_choice) {
+  launch::open_host_state(package, user_folder);
+  const launch::WiiDescriptor descriptor(package, user_folder);
+  launcher_settings_load(&settings, &descriptor.config());
+  if (!trelk_launcher_cli_should_skip(launcher_choice, settings.skip_launcher)) return std::nullopt;
+  const fs::path wad = launch::remembered_wad(user_folder).value_or(fs::path{});
+  if (package.import_wad && (wad.empty() || !launch::wad_is_recorded(user_folder, wad))) {
+    std::fprintf(stderr, "sablon-native: no game is installed to boot without the launcher; the launcher opens.\n");
+    return std::nullopt;
+  }
+  std::fprintf(stderr, "sablon-native: the launcher is skipped on boot; start with \"--launcher\" to open it.\n");
+  return wad;
+}
+
+// `launcher_choice` is what the command line asked of the launcher: 0 nothing (a start with no argument),
+// 1 to open it.
+int launcher_start(const std::vector<std::string>& arguments, int launcher_choice) {
   const fs::path folder = platform::executable_folder();
   std::string sentence;
   const auto package = launch::open_title_package(folder, sentence);
@@ -159,19 +181,29 @@ int launcher_start(const std::vector<std::string>& arguments) {
 
   LauncherSettings settings = launch::wii_default_settings();
   bool on_settings = arguments[0] == "--launcher-settings";
+  std::optional<fs::path> skipped = skipped_launcher_wad(*package, *user_folder, settings, launcher_choice);
   while (true) {
-    std::string game_path;
-    const int result = run_launcher_window(*package, *user_folder, settings, on_settings, game_path);
-    // What the launcher window freed goes back to the system before the game allocates its own.
-    platform::release_free_heap();
-    if (result == kLauncherQuit) return 0;
-    if (result != kLauncherPlay) {
-      return refuse(package->name, "the launcher ended with result " + std::to_string(result) + ".", false);
+    std::optional<launch::PlayDecision> decision;
+    if (skipped) {
+      options.volume = static_cast<u32>(std::clamp(settings.volume, 0, 100));
+      decision = launch::prepare_play(*package, *user_folder, *skipped, options, sentence);
+      skipped.reset();
+      // A title that no longer verifies is the launcher's to show, as at a start without the skip.
+      if (!decision) std::fprintf(stderr, "sablon-native: %s The launcher opens.\n", sentence.c_str());
     }
-    options.volume = static_cast<u32>(std::clamp(settings.volume, 0, 100));
-    auto decision =
-        launch::prepare_play(*package, *user_folder, platform::path_from_utf8(game_path), options, sentence);
-    if (!decision) return refuse(package->name, sentence, true);
+    if (!decision) {
+      std::string game_path;
+      const int result = run_launcher_window(*package, *user_folder, settings, on_settings, game_path);
+      // What the launcher window freed goes back to the system before the game allocates its own.
+      platform::release_free_heap();
+      if (result == kLauncherQuit) return 0;
+      if (result != kLauncherPlay) {
+        return refuse(package->name, "the launcher ended with result " + std::to_string(result) + ".", false);
+      }
+      options.volume = static_cast<u32>(std::clamp(settings.volume, 0, 100));
+      decision = launch::prepare_play(*package, *user_folder, platform::path_from_utf8(game_path), options, sentence);
+      if (!decision) return refuse(package->name, sentence, true);
+    }
     std::printf("%s\n", decision->line.c_str());
     std::fflush(stdout);
     for (const auto& [name, value] : decision->environment) {
@@ -222,7 +254,7 @@ std::optional<int> run_launcher_mode(const std::vector<std::string>& arguments) 
     std::string ignored;
     bool missing = false;
     if (!launch::open_title_package(platform::executable_folder(), ignored, &missing) && missing) return std::nullopt;
-    return launcher_start({"--launcher"});
+    return launcher_start({"--launcher"}, 0);
   }
   const std::string& mode = arguments[0];
   if (mode == "--menu-launcher" || mode == "--menu-launcher-settings" || mode == "--menu-launcher-check") {
@@ -230,7 +262,7 @@ std::optional<int> run_launcher_mode(const std::vector<std::string>& arguments) 
                  mode.c_str());
     return 2;
   }
-  if (mode == "--launcher" || mode == "--launcher-settings") return launcher_start(arguments);
+  if (mode == "--launcher" || mode == "--launcher-settings") return launcher_start(arguments, 1);
   if (mode != "--launcher-check") return std::nullopt;
   launch::LaunchOptions options;
   std::string sentence;

@@ -1,6 +1,7 @@
 // The launcher modes of the command line: no argument with a game.ini beside the executable,
 // "--launcher" and "--launcher-settings" (on its settings page) open the launcher and run the game the user
-// starts in the same process; "--launcher-check" verifies the package without a window; the System Menu forms are not
+// starts in the same process (no argument boots the installed game straight in when the user chose to skip
+// the launcher on boot); "--launcher-check" verifies the package without a window; the System Menu forms are not
 // offered by this build. Each may be followed by "--cycles N MEM1-OUTPUT".
 #pragma once
 

@@ -36,7 +36,7 @@ std::optional<bool> opens_installed_title(const std::filesystem::path& user_fold
   if (!size) return std::nullopt;
   std::vector<u8> head(static_cast<std::size_t>(std::min(*size, kLargestWadHead)));
   if (file->read_at(0, head, error) != head.size()) return std::nullopt;
-  std::string reason;
+  WadRefusal reason;
   const auto wad = read_wad_head(head, *size, reason);
   if (!wad || wad->title_id != record->title_id) return std::nullopt;
   // An empty content matches its digest under any key.

@@ -312,15 +312,15 @@ class ContentsProgress {
 constexpr const char* kChooseThisGame = "Choose this game's WAD.";
 
 // A WAD refused for what is in the file, or for how it reads, with what the person can do about it.
-Refusal file_refusal(const std::string& name, const std::string& reason) {
-  const std::string_view action = wad_refusal_action(reason);
-  if (action.empty()) return {fmt::format("The game WAD {} {}.", name, reason)};
-  return {fmt::format("The game WAD {} {}. {}", name, reason, action)};
+Refusal file_refusal(const std::string& name, const WadRefusal& reason) {
+  const std::string_view action = wad_refusal_action(reason.fault);
+  if (action.empty()) return {fmt::format("The game WAD {} {}.", name, reason.text)};
+  return {fmt::format("The game WAD {} {}. {}", name, reason.text, action)};
 }
 
 CheckedWad open_wad(const GameImport& request, const AesKey& common_key, const ImportProgress& progress) {
   const std::string name = request.wad.string();
-  std::string reason;
+  WadRefusal reason;
   auto file = open_wad_file(request.wad, kLargestWad, reason);
   if (!file) throw file_refusal(name, reason);
   if (file->wad.title_id != request.title_id)
@@ -345,17 +345,19 @@ CheckedWad open_wad(const GameImport& request, const AesKey& common_key, const I
       },
       reason, &tally);
   if (!digest && tally.unmatched > 0) {
-    const bool boot_is_program = machine::parse_dol(boot, machine::kWiiDolMemory, reason).has_value();
+    std::string ignored;
+    const bool boot_is_program = machine::parse_dol(boot, machine::kWiiDolMemory, ignored).has_value();
     throw digest_refusal(name, tally, boot_is_program,
                          [&] { return key_opens_installed_title(request.user_folder, common_key) == true; });
   }
   if (!digest) throw file_refusal(name, reason);
   out.wad_sha256 = *digest;
   // The program a run boots passes the loader's checks now, not only once it is installed.
-  if (!machine::parse_dol(boot, machine::kWiiDolMemory, reason))
+  std::string program;
+  if (!machine::parse_dol(boot, machine::kWiiDolMemory, program))
     throw Refusal{
         fmt::format("The game WAD {} holds a boot content {:08x} that is no program the console runs: it {}. {}", name,
-                    wad.boot_content().id, reason, kWadCopyAgain)};
+                    wad.boot_content().id, program, kWadCopyAgain)};
   out.boot_sha256 = torvane::runner::sha256(boot);
   return out;
 }
@@ -503,7 +505,7 @@ BootRecord install(const GameImport& request, CheckedWad& title, const fs::path&
   // The contents are read from the WAD a second time and written as they come; the bytes must be those
   // that were checked.
   StagedContents contents{std::move(staged)};
-  std::string reason;
+  WadRefusal reason;
   ContentsProgress written{wad, progress, 0.85f, 0.1f, "Writing"};
   const auto digest = stream_wad(
       title.file, title.title_key,
@@ -512,7 +514,7 @@ BootRecord install(const GameImport& request, CheckedWad& title, const fs::path&
         contents.take(i, plain);
       },
       reason);
-  if (!digest) throw Refusal{fmt::format("the game WAD {}", reason)};
+  if (!digest) throw Refusal{fmt::format("the game WAD {}", reason.text)};
   contents.finish();
   if (*digest != title.wad_sha256) throw Refusal{"the game WAD changed while it was imported"};
   if (!new_shared.empty()) write_new_file(staging / "content.map", map.bytes);

@@ -15,9 +15,13 @@ namespace {
 
 u64 align_up(u64 value) { return (value + kWadAlignment - 1) & ~u64{kWadAlignment - 1}; }
 
-std::optional<Wad> refuse(std::string& reason, std::string text) {
-  reason = std::move(text);
+std::optional<Wad> refuse(WadRefusal& reason, std::string text, WadFault fault = WadFault::kDamaged) {
+  reason = {std::move(text), fault};
   return std::nullopt;
+}
+
+WadRefusal truncated_content(u32 id) {
+  return {fmt::format("is truncated: content {:08x} ends past the end of the file", id), WadFault::kIncomplete};
 }
 
 }  // namespace
@@ -41,23 +45,24 @@ std::string title_text(u64 title_id) {
   return fmt::format("{:08x}-{:08x}", static_cast<u32>(title_id >> 32), static_cast<u32>(title_id));
 }
 
-std::string_view wad_refusal_action(std::string_view reason) {
-  // A read that failed in the system says so in its own words; a file that shrank was still being copied.
-  if (reason.starts_with("cannot be read: it became shorter"))
-    return "Wait until the WAD is copied whole, then import it again.";
-  if (reason.starts_with("cannot be read")) return {};
-  if (reason.starts_with("is truncated") || reason.starts_with("is too short"))
-    return "The copy is incomplete: copy or download the WAD again.";
-  if (reason.starts_with("is not a WAD package")) return "Choose this game's .wad file.";
-  if (reason.starts_with("has a ticket that limits")) return "Choose a WAD of the whole game, without limits.";
+std::string_view wad_refusal_action(WadFault fault) {
+  switch (fault) {
+    // A read that failed in the system says so in its own words.
+    case WadFault::kUnreadable: return {};
+    case WadFault::kShrank: return "Wait until the WAD is copied whole, then import it again.";
+    case WadFault::kIncomplete: return "The copy is incomplete: copy or download the WAD again.";
+    case WadFault::kNotWad: return "Choose this game's .wad file.";
+    case WadFault::kLimitedTicket: return "Choose a WAD of the whole game, without limits.";
+    case WadFault::kDamaged: break;
+  }
   return kWadCopyAgain;
 }
 
-std::optional<Wad> read_wad(std::span<const u8> file, std::string& reason) {
+std::optional<Wad> read_wad(std::span<const u8> file, WadRefusal& reason) {
   return read_wad_head(file, file.size(), reason);
 }
 
-std::optional<Wad> read_wad_head(std::span<const u8> head, u64 file_size, std::string& reason) {
+std::optional<Wad> read_wad_head(std::span<const u8> head, u64 file_size, WadRefusal& reason) {
   using namespace sablon::nand;
   BigEndianReader header{head};
   const u32 header_size = header.u32();
@@ -68,9 +73,9 @@ std::optional<Wad> read_wad_head(std::span<const u8> head, u64 file_size, std::s
   const u32 ticket_size = header.u32();
   const u32 tmd_size = header.u32();
   const u32 data_size = header.u32();
-  if (!header.ok()) return refuse(reason, "is too short to be a WAD");
+  if (!header.ok()) return refuse(reason, "is too short to be a WAD", WadFault::kIncomplete);
   if (header_size != kWadHeaderBytes || (type != kWadInstallable && type != kWadBootPackage))
-    return refuse(reason, "is not a WAD package");
+    return refuse(reason, "is not a WAD package", WadFault::kNotWad);
 
   // The sections in file order, each on a 64-byte boundary; 64-bit sums of 32-bit sizes cannot wrap.
   const u64 ticket_at = align_up(align_up(align_up(header_size) + certificates_size) + revocations_size);
@@ -78,9 +83,11 @@ std::optional<Wad> read_wad_head(std::span<const u8> head, u64 file_size, std::s
   const u64 data_at = align_up(tmd_at + tmd_size);
   if (!range_within(ticket_at, ticket_size, file_size) || !range_within(tmd_at, tmd_size, file_size))
     return refuse(reason,
-                  fmt::format("is truncated: its header names sections past the end of its {} bytes", file_size));
+                  fmt::format("is truncated: its header names sections past the end of its {} bytes", file_size),
+                  WadFault::kIncomplete);
   if (!range_within(data_at, data_size, file_size))
-    return refuse(reason, fmt::format("is truncated: its contents end past the end of its {} bytes", file_size));
+    return refuse(reason, fmt::format("is truncated: its contents end past the end of its {} bytes", file_size),
+                  WadFault::kIncomplete);
   if (!range_within(ticket_at, ticket_size, head.size()) || !range_within(tmd_at, tmd_size, head.size()))
     return refuse(reason, "has certificates, ticket and TMD larger than a title's");
 
@@ -91,7 +98,8 @@ std::optional<Wad> read_wad_head(std::span<const u8> head, u64 file_size, std::s
     return refuse(reason, "has a ticket in a format the console does not read");
   for (u32 i = 0; i < kTicketLimitCount; ++i) {
     if (load_be32(ticket.data() + kTicketLimits + 8 * i) != 0)
-      return refuse(reason, "has a ticket that limits how the title may be played, which this system does not count");
+      return refuse(reason, "has a ticket that limits how the title may be played, which this system does not count",
+                    WadFault::kLimitedTicket);
   }
   wad.ticket.assign(ticket.begin(), ticket.end());
 
@@ -140,7 +148,8 @@ std::optional<Wad> read_wad_head(std::span<const u8> head, u64 file_size, std::s
                                         size_text(content.size), size_text(kMaxContentSize)));
     content.offset = at;
     if (!range_within(at, content.stored_size(), data_at + u64{data_size}))
-      return refuse(reason, fmt::format("is truncated: content {:08x} ends past the end of its data", content.id));
+      return refuse(reason, fmt::format("is truncated: content {:08x} ends past the end of its data", content.id),
+                    WadFault::kIncomplete);
     at = align_up(at + content.stored_size());
     wad.contents.push_back(content);
   }
@@ -160,19 +169,19 @@ AesKey title_key(const Wad& wad, const AesKey& common_key) {
 }
 
 std::optional<std::vector<u8>> decrypt_content(std::span<const u8> file, const WadContent& content,
-                                               const AesKey& title_key, std::string& reason) {
+                                               const AesKey& title_key, WadRefusal& reason) {
   const auto stored = checked_subspan(file, content.offset, content.stored_size());
   if (!stored) {
-    reason = fmt::format("is truncated: content {:08x} ends past the end of the file", content.id);
+    reason = truncated_content(content.id);
     return std::nullopt;
   }
   return decrypt_stored_content(*stored, content, title_key, reason);
 }
 
 std::optional<std::vector<u8>> decrypt_stored_content(std::span<const u8> stored, const WadContent& content,
-                                                      const AesKey& title_key, std::string& reason) {
+                                                      const AesKey& title_key, WadRefusal& reason) {
   if (stored.size() != content.stored_size()) {
-    reason = fmt::format("is truncated: content {:08x} ends past the end of the file", content.id);
+    reason = truncated_content(content.id);
     return std::nullopt;
   }
   std::vector<u8> bytes(stored.begin(), stored.end());
@@ -200,14 +209,16 @@ std::span<const u8> ContentDecryptor::decrypt(std::span<u8> stored) {
   return bytes;
 }
 
-bool ContentDecryptor::finish(std::string& reason) {
+bool ContentDecryptor::finish(WadRefusal& reason) {
   if (given_ != content_.stored_size()) {
-    reason = fmt::format("is truncated: content {:08x} ends past the end of the file", content_.id);
+    reason = truncated_content(content_.id);
     return false;
   }
   if (digest_.finish() != content_.sha1) {
-    reason = fmt::format(
-        "has a content {:08x} that does not match its TMD digest (a wrong common key or a damaged file)", content_.id);
+    reason = {
+        fmt::format("has a content {:08x} that does not match its TMD digest (a wrong common key or a damaged "
+                    "file)",
+                    content_.id)};
     return false;
   }
   return true;

@@ -57,15 +57,31 @@ struct Wad {
   const WadContent& boot_content() const;
 };
 
+// What a person can do about a refused WAD, which its refusal carries with its words.
+enum class WadFault : u8 {
+  kDamaged,        // damaged, or no game of this console
+  kUnreadable,     // the system could not read it, and says why in its own words
+  kShrank,         // it became shorter while it was read: it is still being copied
+  kIncomplete,     // it is cut short
+  kNotWad,         // it is no WAD package at all
+  kLimitedTicket,  // its ticket limits how the title may be played
+};
+
+// Why a WAD is refused: `text` completes "it ...", and `fault` says what can be done about it.
+struct WadRefusal {
+  std::string text;
+  WadFault fault = WadFault::kDamaged;
+};
+
 // Takes the WAD apart without decrypting anything. Every size and offset is checked against the file, and
 // the ticket and TMD against what the title services and a launch accept of them; nothing when the bytes
-// are not a title WAD this system installs and runs, with `reason` completing "it ...".
-std::optional<Wad> read_wad(std::span<const u8> file, std::string& reason);
+// are not a title WAD this system installs and runs, with `reason` saying why.
+std::optional<Wad> read_wad(std::span<const u8> file, WadRefusal& reason);
 // The same from the first bytes of a WAD of `file_size` bytes, enough of them to hold its ticket and TMD.
-std::optional<Wad> read_wad_head(std::span<const u8> head, u64 file_size, std::string& reason);
-// What a person can do about a WAD refused with `reason` (a refusal of read_wad_head or of reading the
-// file through), as a sentence of its own; empty where nothing in the file is to blame.
-std::string_view wad_refusal_action(std::string_view reason);
+std::optional<Wad> read_wad_head(std::span<const u8> head, u64 file_size, WadRefusal& reason);
+// What a person can do about a WAD refused for `fault`, as a sentence of its own; empty where nothing in
+// the file is to blame.
+std::string_view wad_refusal_action(WadFault fault);
 // The action for a WAD damaged, or no game of this console.
 inline constexpr std::string_view kWadCopyAgain = "Copy or download the WAD again, or choose this game's WAD.";
 
@@ -73,12 +89,12 @@ inline constexpr std::string_view kWadCopyAgain = "Copy or download the WAD agai
 AesKey title_key(const Wad& wad, const AesKey& common_key);
 
 // Decrypts one content of `file` and checks it against its TMD digest: the content's bytes, or nothing
-// with `reason` completing "it ..." when they do not match.
+// with `reason` saying why when they do not match.
 std::optional<std::vector<u8>> decrypt_content(std::span<const u8> file, const WadContent& content,
-                                               const AesKey& title_key, std::string& reason);
+                                               const AesKey& title_key, WadRefusal& reason);
 // The same for the encrypted bytes of the content alone, read from the WAD at its offset.
 std::optional<std::vector<u8>> decrypt_stored_content(std::span<const u8> stored, const WadContent& content,
-                                                      const AesKey& title_key, std::string& reason);
+                                                      const AesKey& title_key, WadRefusal& reason);
 
 // Decrypts one content piece by piece as its encrypted bytes are read in order, and checks the whole
 // against its TMD digest, so that no more than a piece of it is held at a time.
@@ -89,8 +105,8 @@ class ContentDecryptor {
   // among them, without the padding past its size.
   std::span<const u8> decrypt(std::span<u8> stored);
   // Whether every encrypted byte was given and the plain bytes match the TMD digest; when not, `reason`
-  // completes "it ...".
-  bool finish(std::string& reason);
+  // says why.
+  bool finish(WadRefusal& reason);
 
  private:
   const WadContent& content_;

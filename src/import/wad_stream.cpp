@@ -14,19 +14,19 @@ constexpr u64 kPiece = u64{1} << 20;
 
 }  // namespace
 
-std::optional<WadFile> open_wad_file(const std::filesystem::path& path, u64 largest, std::string& reason) {
+std::optional<WadFile> open_wad_file(const std::filesystem::path& path, u64 largest, WadRefusal& reason) {
   std::error_code error;
   auto file = platform::File::open(path, {.mode = platform::OpenMode::Read, .follow_links = true}, error);
   const auto size = file ? file->size(error) : std::nullopt;
   if (size && *size > largest) error = std::make_error_code(std::errc::file_too_large);
   if (!size || error) {
-    reason = fmt::format("cannot be read: {}", error.message());
+    reason = {fmt::format("cannot be read: {}", error.message()), WadFault::kUnreadable};
     return std::nullopt;
   }
   std::vector<u8> head(static_cast<std::size_t>(std::min(*size, kLargestWadHead)));
   const std::size_t got = file->read_at(0, head, error);
   if (error) {
-    reason = fmt::format("cannot be read: {}", error.message());
+    reason = {fmt::format("cannot be read: {}", error.message()), WadFault::kUnreadable};
     return std::nullopt;
   }
   head.resize(got);
@@ -36,7 +36,7 @@ std::optional<WadFile> open_wad_file(const std::filesystem::path& path, u64 larg
 }
 
 std::optional<torvane::runner::Sha256Digest> stream_wad(const WadFile& wad, const AesKey& title_key,
-                                                        const ContentPieces& take, std::string& reason,
+                                                        const ContentPieces& take, WadRefusal& reason,
                                                         DigestTally* tally) {
   std::vector<u8> piece(static_cast<std::size_t>(std::min(kPiece, wad.size)));
   torvane::runner::Sha256Stream digest;
@@ -48,8 +48,8 @@ std::optional<torvane::runner::Sha256Digest> stream_wad(const WadFile& wad, cons
       std::error_code error;
       const std::size_t got = wad.file.read_at(at, bytes, error);
       if (error || got != bytes.size()) {
-        reason = error ? fmt::format("cannot be read: {}", error.message())
-                       : std::string("cannot be read: it became shorter while it was read");
+        reason = error ? WadRefusal{fmt::format("cannot be read: {}", error.message()), WadFault::kUnreadable}
+                       : WadRefusal{"cannot be read: it became shorter while it was read", WadFault::kShrank};
         if (tally) *tally = {};  // what was read says nothing of the key
         return false;
       }
@@ -68,7 +68,7 @@ std::optional<torvane::runner::Sha256Digest> stream_wad(const WadFile& wad, cons
                  [&](std::span<u8> stored) { take(i, decryptor.decrypt(stored)); }))
       return std::nullopt;
     // Every stored byte was read, so a content that does not finish misses its digest.
-    std::string missed;
+    WadRefusal missed;
     const bool matched = decryptor.finish(missed);
     if (!matched && !tally) {
       reason = std::move(missed);

@@ -226,9 +226,9 @@ TEST_F(Import, RefusedWadsLeaveTheProfileAsItWas) {
 TEST_F(Import, ContentsThatMissTheirDigestsTellAWrongKeyFromADamagedFile) {
   const auto flip_in = [&](const std::filesystem::path& wad, u16 index, u64 at) {
     auto bytes = sablon::ios::testing::file_bytes(wad);
-    std::string reason;
+    WadRefusal reason;
     const auto read = read_wad(bytes, reason);
-    ASSERT_TRUE(read) << reason;
+    ASSERT_TRUE(read) << reason.text;
     for (const WadContent& content : read->contents)
       if (content.index == index) bytes[content.offset + at] ^= 1;
     sablon::ios::testing::write_file(wad, bytes);
@@ -347,7 +347,7 @@ TEST_F(Import, AWadChangedWhileItIsImportedIsRefused) {
   for (const Case& c : cases) {
     const auto wad = wad_file(game_title(2, 40), "v2.wad");
     auto bytes = sablon::ios::testing::file_bytes(wad);
-    std::string ignored;
+    WadRefusal ignored;
     const auto read = read_wad(bytes, ignored);
     ASSERT_TRUE(read);
     const u64 at = c.at + (c.in_boot ? read->boot_content().offset : 0);

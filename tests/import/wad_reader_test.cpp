@@ -23,9 +23,9 @@ TEST(WadReader, ReadsAndDecryptsWhatTheWriterWrote) {
   const AesKey common = random_key(), key = random_key();
   const WadTitle title = game_title();
   const auto wad_bytes = write_wad(title, common, key);
-  std::string reason;
+  WadRefusal reason;
   const auto wad = read_wad(wad_bytes, reason);
-  ASSERT_TRUE(wad) << reason;
+  ASSERT_TRUE(wad) << reason.text;
   EXPECT_EQ(wad->title_id, kGameTitle);
   EXPECT_EQ(wad->group_id, kGameGroup);
   EXPECT_EQ(wad->boot_content().id, 1u);
@@ -40,7 +40,7 @@ TEST(WadReader, ReadsAndDecryptsWhatTheWriterWrote) {
   EXPECT_EQ(title_key(*wad, common), key);
   for (std::size_t i = 0; i < 3; ++i) {
     const auto plain = decrypt_content(wad_bytes, wad->contents[i], key, reason);
-    ASSERT_TRUE(plain) << reason;
+    ASSERT_TRUE(plain) << reason.text;
     EXPECT_EQ(*plain, title.contents[i].data);
     EXPECT_EQ(wad->contents[i].offset % kWadAlignment, 0u);
   }
@@ -49,14 +49,14 @@ TEST(WadReader, ReadsAndDecryptsWhatTheWriterWrote) {
 TEST(WadReader, AWrongKeyOrAFlippedByteShowsAsAContentThatDoesNotMatch) {
   const AesKey common = random_key(), key = random_key();
   auto wad_bytes = write_wad(game_title(), common, key);
-  std::string reason;
+  WadRefusal reason;
   const auto wad = read_wad(wad_bytes, reason);
   ASSERT_TRUE(wad);
   EXPECT_FALSE(decrypt_content(wad_bytes, wad->contents[0], title_key(*wad, random_key()), reason));
-  EXPECT_NE(reason.find("content 00000000 that does not match its TMD digest"), std::string::npos) << reason;
+  EXPECT_NE(reason.text.find("content 00000000 that does not match its TMD digest"), std::string::npos) << reason.text;
   wad_bytes[wad->contents[1].offset + 5000] ^= 0x10;
   EXPECT_FALSE(decrypt_content(wad_bytes, wad->contents[1], key, reason));
-  EXPECT_NE(reason.find("content 00000001"), std::string::npos) << reason;
+  EXPECT_NE(reason.text.find("content 00000001"), std::string::npos) << reason.text;
 }
 
 // Header fields: +0x10 ticket size, +0x14 TMD size, +0x18 data size. The ticket starts at 0x40, the TMD
@@ -97,9 +97,9 @@ TEST(WadReader, RefusesDamagedWadsWithTheReason) {
   for (const Case& c : cases) {
     auto bytes = good;
     c.damage(bytes);
-    std::string reason;
+    WadRefusal reason;
     EXPECT_FALSE(read_wad(bytes, reason)) << c.name;
-    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+    EXPECT_NE(reason.text.find(c.reason), std::string::npos) << c.name << ": " << reason.text;
   }
 }
 
@@ -142,12 +142,12 @@ done)sh",
   EXPECT_EQ(checked.status, 0) << checked.output;
   EXPECT_NE(checked.output.find("content 1 ok"), std::string::npos) << checked.output;
   // And the reader agrees with the tools.
-  std::string reason;
+  WadRefusal reason;
   const auto bytes = sablon::ios::testing::file_bytes(wad);
   const auto read = read_wad(bytes, reason);
-  ASSERT_TRUE(read) << reason;
+  ASSERT_TRUE(read) << reason.text;
   const auto plain = decrypt_content(bytes, read->boot_content(), title_key(*read, common), reason);
-  ASSERT_TRUE(plain) << reason;
+  ASSERT_TRUE(plain) << reason.text;
   EXPECT_EQ(*plain, boot);
 }
 

@@ -105,7 +105,12 @@ int run_launcher(SDL_Window* host_window, const char* title, LauncherSettings* s
 
   wait_for_jobs(m);
   launcher_model_release(m);
-  if (host_window == nullptr) window_size_write(size_path, {platform.logical_width, platform.logical_height});
+  // A window closed in fullscreen is remembered by its windowed size, which the next start opens at.
+  if (host_window == nullptr) {
+    const bool windowed = platform.windowed_width > 0 && platform.windowed_height > 0;
+    window_size_write(size_path, {windowed ? platform.windowed_width : platform.logical_width,
+                                  windowed ? platform.windowed_height : platform.logical_height});
+  }
   launcher_platform_close(&platform);
   launcher_boot_timing_mark("tkui:platform_closed");
 

@@ -33,6 +33,9 @@ bool s_quit_sdl = true;
 bool s_hidden_window = false;
 std::optional<LauncherWindowFrame> s_anchor;
 std::optional<LauncherWindowFrame> s_last_frame;
+// Fullscreen was asked for and not left since: the window manager may resize the window to the screen
+// before it reports the window fullscreen.
+bool s_fullscreen_asked = false;
 
 void shut_down_sdl() {
   if (s_quit_sdl) {
@@ -178,6 +181,7 @@ bool launcher_platform_last_frame(LauncherWindowFrame* out) {
 bool launcher_platform_open(LauncherPlatform* p, const char* title, int width, int height) {
   if (!p) return false;
   *p = {};
+  s_fullscreen_asked = false;
   launcher_boot_timing_mark("tkui:platform_open:begin");
   SDL_SetMainReady();
   SDL_SetHint("SDL_JOYSTICK_HIDAPI_PS5", "1");
@@ -278,6 +282,16 @@ void launcher_platform_refresh_metrics(LauncherPlatform* p) {
   p->logical_height = m.logical_height;
   p->display_scale = m.display_scale;
   p->pixel_ratio = m.pixel_ratio;
+  if (!s_fullscreen_asked && (SDL_GetWindowFlags(p->window) & SDL_WINDOW_FULLSCREEN) == 0) {
+    p->windowed_width = p->logical_width;
+    p->windowed_height = p->logical_height;
+  }
+}
+
+void launcher_platform_set_fullscreen(SDL_Window* window, bool on) {
+  if (!window) return;
+  s_fullscreen_asked = on;
+  SDL_SetWindowFullscreen(window, on);
 }
 
 // Presents before the window's background is dropped, once it is on the screen (a window manager may map

@@ -23,6 +23,8 @@ struct LauncherPlatform {
   // screen without one; then, for a few presents, that frame stays its background.
   bool show_on_present;
   s32 background_presents;
+  // The logical size the window last had out of fullscreen: the size a closed window is remembered by.
+  s32 windowed_width, windowed_height;
 };
 
 // Opens the window and makes its context current; false (and nothing left open) on failure.
@@ -39,6 +41,9 @@ void launcher_platform_set_quit_sdl(int quit);
 void launcher_platform_set_anchor(const LauncherWindowFrame* frame);
 // Where the launcher's own window was when it last closed in this process; false before one has closed.
 bool launcher_platform_last_frame(LauncherWindowFrame* out);
+// Puts the launcher's window into fullscreen or out of it. From the request on, until the window has left
+// fullscreen again, its size is not taken as its windowed size.
+void launcher_platform_set_fullscreen(SDL_Window* window, bool on);
 // Swaps the window's buffers; the first present of a window opened here also shows it.
 void launcher_platform_present(LauncherPlatform* p);
 // Re-reads the logical and pixel sizes, the display scale and the pixel ratio.

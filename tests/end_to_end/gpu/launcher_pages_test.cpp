@@ -35,7 +35,9 @@ void keep(const fs::path& shots, const std::string& prefix) {
 
 // The package's first run by clicks: the dashboard with nothing installed, Settings with no key, the key's
 // browser, a key refused, a wrong key taken, the WAD's browser, the import's window, the import refused, the
-// right key importing it, the dashboard with it installed, the controller page, Mods and the skip dialog.
+// right key importing it, the dashboard with it installed, the controller page, Mods, the skip dialog, and
+// Settings' questions to restore the defaults and to optimize the game (offered as the package holds the
+// tools of its rebuild).
 // Each is walked by Tab and looked at at 1920 x 1080 and at the window's smallest; the launcher draws in
 // the fonts the package holds.
 TEST(LauncherPages, EveryWiiPageAndDialogIsWholeAtBothSizesAndTabReachesEachItemInReadingOrder) {
@@ -45,6 +47,8 @@ TEST(LauncherPages, EveryWiiPageAndDialogIsWholeAtBothSizesAndTabReachesEachItem
   import::AesKey wrong;
   platform::fill_random(wrong);
   sablon::testing::write_text(root.path() / "wrong.bin", std::string(wrong.begin(), wrong.end()));
+  sablon::testing::write_text(package.folder / "rebuild.cfg",
+                              "translate=/bin/true\ncompiler=/bin/true\nprogram=" + package.program().string() + "\n");
   const fs::path shots = root.path() / "shots";
   fs::create_directories(shots);
   const HandRun hand = run_hand(package, "pages", {"--launcher"}, {}, {{"SABLON_HAND_SHOTS", shots.string()}});
@@ -82,7 +86,9 @@ TEST(LauncherPages, EveryWiiPageAndDialogIsWholeAtBothSizesAndTabReachesEachItem
                                         "home-wad-imported",
                                         "controller",
                                         "mods",
-                                        "skip-dialog"};
+                                        "skip-dialog",
+                                        "restore-dialog",
+                                        "optimize-dialog"};
   for (const std::string& scene : scenes) {
     SCOPED_TRACE(scene);
     EXPECT_EQ(png_size(shots / (scene + "-1920x1080.png")), std::make_pair(1920, 1080));

@@ -137,6 +137,21 @@ TEST(LauncherStart, TheGuestsReturnToTheSystemMenuReopensTheLauncherWithItsSetti
   EXPECT_EQ(ends, 2) << log;
 }
 
+// A shell function: "settled_picture WINDOW PPM" pictures WINDOW until two pictures in a row agree (at most
+// 60 are taken) and leaves the last in PPM; false when none agreed. The frame a paused run last presented
+// may reach the display a moment after the pause, from the driver's own present thread.
+const std::string kSettledPicture =
+    "settled_picture() {\n"
+    "  import -window \"$1\" -depth 8 \"ppm:$2\"\n"
+    "  for _ in $(seq 2 60); do\n"
+    "    mv \"$2\" \"$2.before\"\n"
+    "    import -window \"$1\" -depth 8 \"ppm:$2\"\n"
+    "    cmp -s \"$2.before\" \"$2\" && return 0\n"
+    "    echo \"the window changed after the pause\"\n"
+    "  done\n"
+    "  return 1\n"
+    "}\n";
+
 // Runs `program` under the virtual display and takes a picture of its game window (named `name`, 1280
 // pixels wide) into `picture` at the end of its field `field`: paused at its tenth field, once the window
 // has its size, the mouse is put at the middle of that window, where it points at the middle of the
@@ -150,6 +165,7 @@ platform::ProcessResult picture_at_field(const std::string& program, const std::
   const fs::path pause = picture.parent_path() / (picture.stem().string() + "-pause");
   fs::create_directories(pause);
   const std::string script =
+      kSettledPicture +
       "\"$@\" & run=$!\n"
       "wait_for() { while kill -0 \"$run\" 2>/dev/null && [ ! -e \"$PAUSE/paused-$1\" ]; do sleep 0.05; done; }\n"
       "game_window() {\n"
@@ -165,16 +181,8 @@ platform::ProcessResult picture_at_field(const std::string& program, const std::
       "[ -z \"$window\" ] || xdotool mousemove --window \"$window\" 640 480\n"
       "touch \"$PAUSE/resume-10\"\n"
       "wait_for \"$FIELD\"\n"
-      "if [ -n \"$window\" ]; then\n"
-      "  import -window \"$window\" -depth 8 \"ppm:$PAUSE/last.ppm\"\n"
-      "  for _ in $(seq 2 60); do\n"
-      "    mv \"$PAUSE/last.ppm\" \"$PAUSE/before.ppm\"\n"
-      "    import -window \"$window\" -depth 8 \"ppm:$PAUSE/last.ppm\"\n"
-      "    cmp -s \"$PAUSE/before.ppm\" \"$PAUSE/last.ppm\" && break\n"
-      "    echo \"the window changed after the pause\"\n"
-      "  done\n"
-      "  cmp -s \"$PAUSE/before.ppm\" \"$PAUSE/last.ppm\" && convert \"ppm:$PAUSE/last.ppm\" \"png:$PICTURE\"\n"
-      "fi\n"
+      "[ -n \"$window\" ] && settled_picture \"$window\" \"$PAUSE/last.ppm\" &&\n"
+      "  convert \"ppm:$PAUSE/last.ppm\" \"png:$PICTURE\"\n"
       "touch \"$PAUSE/resume-$FIELD\"\n"
       "wait \"$run\"\n";
   options.environment.emplace_back("SABLON_HAND_PAUSE", pause.string());
@@ -489,6 +497,52 @@ TEST(LauncherStart, WhileALauncherIsOpenOtherStartsOnItsUserFolderEndAtOnceAndAK
   EXPECT_EQ(read_text(root.path() / "after.txt"), read_text(root.path() / "before.txt"));
   EXPECT_EQ(read_text(root.path() / "log-after.txt"), read_text(root.path() / "log-before.txt"));
   EXPECT_NE(read_text(root.path() / "before.txt"), "");
+}
+
+// "Skip launcher on boot", ticked and confirmed on the dashboard, holds at the next start with no argument:
+// the installed demo boots straight in, its picture in the game's window and no launcher window opened on
+// the way; a start with "--launcher" opens the launcher again.
+TEST(LauncherStart, SkipLauncherOnBootBootsTheInstalledGameAtTheNextStartAndLauncherBringsItBack) {
+  TemporaryFolder root{"launcher-skip"};
+  const LauncherPackage package{root.path()};
+  package.install();
+  const HandRun ticked = run_hand(package, "skip", {});
+  ASSERT_EQ(ticked.run.status, 0) << ticked.log;
+  EXPECT_EQ(ticked.notes, std::vector<std::string>{"confirmed"}) << ticked.log;
+  EXPECT_NE(read_text(package.user / "config.ini").find("SkipLauncher"), std::string::npos);
+
+  // The next start, with no argument, is looked at once its tenth field is presented, then interrupted.
+  const fs::path pause = root.path() / "pause", picture = root.path() / "game.ppm";
+  fs::create_directories(pause);
+  const std::string script =
+      kSettledPicture +
+      "\"$@\" & run=$!\n"
+      "while kill -0 \"$run\" 2>/dev/null && [ ! -e \"$PAUSE/paused-10\" ]; do sleep 0.05; done\n"
+      "window=$(xdotool search --onlyvisible --pid \"$run\" 2>/dev/null | head -n 1)\n"
+      "[ -n \"$window\" ] && settled_picture \"$window\" \"$PICTURE\"\n"
+      "kill -INT \"$run\" 2>/dev/null\n"
+      "touch \"$PAUSE/resume-10\"\n"
+      "wait \"$run\"\n";
+  platform::ProcessOptions options = hand_options(package, "view", false,
+                                                  {{"SABLON_HAND_PAUSE", pause.string()},
+                                                   {"SABLON_HAND_FIELDS", "10"},
+                                                   {"PAUSE", pause.string()},
+                                                   {"PICTURE", picture.string()}});
+  run_script(script, package.hand().string(), {}, options);
+  const std::string log = read_text(package.user / "game.log");
+  EXPECT_NE(log.find("{\"launch_decision\""), std::string::npos) << log;
+  EXPECT_EQ(log.find("[hand] view"), std::string::npos) << "the launcher opened:\n" << log;
+  EXPECT_EQ(log.find("[launcher] SDL runtime"), std::string::npos) << "a launcher window opened:\n" << log;
+  const auto screen = read_ppm(picture);
+  ASSERT_TRUE(screen) << "no game window was pictured\n" << log;
+  EXPECT_TRUE(near(screen->at(screen->width / 10, screen->height / 10), kClearColour, 4))
+      << "the demo's clear colour is not in the game's window";
+
+  // "--launcher" opens the launcher, on its dashboard, with the setting kept.
+  const HandRun opened = run_hand(package, "view", {"--launcher"});
+  EXPECT_EQ(opened.run.status, 0) << opened.log;
+  EXPECT_NE(opened.log.find("[hand] view 0\n"), std::string::npos) << opened.log;
+  EXPECT_EQ(opened.log.find("{\"launch_decision\""), std::string::npos) << opened.log;
 }
 
 }  // namespace

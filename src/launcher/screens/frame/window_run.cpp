@@ -415,6 +415,9 @@ class WindowRun {
         close_requested() = true;
     }
     if (job_view()) {
+      // A job's window takes its Cancel from Dear ImGui, and fullscreen can be left or entered meanwhile;
+      // nothing else of the page's keys (going back, pressing the page's items) applies while the job runs.
+      if (page_keys_fullscreen_event(m_, platform_->window, event)) return;
       ImGui_ImplSDL3_ProcessEvent(&event);
       return;
     }

@@ -1,5 +1,5 @@
-// The hook functions Dear ImGui calls when built with its test-engine hooks. They forward to the
-// recorder installed on the context and do nothing for a context without one.
+// The hook functions Dear ImGui calls when built with its test-engine hooks. They note the items of the
+// context whose frames are noted, and forward to the recorder installed on the context, when there is one.
 #include "launcher/screens/widgets/item_hooks.hpp"
 
 #include <imgui.h>

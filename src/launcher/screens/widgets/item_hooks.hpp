@@ -1,5 +1,7 @@
 // Dear ImGui's item hooks: each item's id, rectangle, label and status flags as it is added in a frame.
-// Nothing is recorded unless a recorder is installed, which only tests do.
+// The launcher's window notes every frame's items, which the page keys (moves in reading order, the focus
+// found again by its label) and the focus tips (kept clear of the items around) read; a recorder, which
+// tests and the launcher hand install, is told of each item as it is added. Without either, nothing runs.
 #pragma once
 
 #include <vector>

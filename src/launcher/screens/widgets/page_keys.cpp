@@ -15,6 +15,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/screens/widgets/item_hooks.hpp"
 #include "launcher/screens/widgets/reading_order.hpp"
+#include "launcher/shell/platform.hpp"
 
 namespace {
 
@@ -89,20 +90,23 @@ bool s_move_was_asked = false;
 bool s_moved_by_page = false;
 
 // A modifier let go in the same batch of events as a key pressed with it held (Shift+Tab with Shift let go
-// a little before Tab): Dear ImGui would take both in one frame and see the key pressed without the
-// modifier, so the release, and every event after it in the batch, wait for the next frame, in their order.
+// a little before Tab), or pressed in the batch after a key pressed without it (Tab, then Shift while Tab
+// is still down): Dear ImGui would take both in one frame and see the key pressed with the modifier as it
+// is at the frame's end, so the modifier's change, and every event after it in the batch, wait for the
+// next frame, in their order.
 // That order holds for what Dear ImGui takes from events: keys, text, mouse buttons, the wheel, the
 // pointer's motion and the window's focus. A pad it does not read from events (its back end asks SDL for the
 // pad's buttons and sticks as each frame starts), nor the pointer's place while no button is down and the
 // window has the keyboard (asked for likewise): those it sees as they are, held events or not; only the
 // page's own use of a held pad event (the focus ring it shows) waits with the batch.
 // `s_batch_frame` is the frame the events of the batch come before; `s_batch_mods` the modifiers held by
-// the keys pressed in it.
+// the keys pressed in it, `s_batch_pressed` whether it has any key pressed (a modifier's own aside).
 std::vector<SDL_Event> s_held_events;
 LauncherModel* s_held_model = nullptr;
 SDL_Window* s_held_window = nullptr;
 int s_batch_frame = -1;
 SDL_Keymod s_batch_mods = SDL_KMOD_NONE;
+bool s_batch_pressed = false;
 
 // A page's focused item as it was when the person left the page, so that going back to it (Escape, a
 // pad's B, "< Back") puts the focus on the item that opened the page they come from.
@@ -304,6 +308,7 @@ void start_batch() {
   release_held_events();
   s_batch_frame = frame;
   s_batch_mods = SDL_KMOD_NONE;
+  s_batch_pressed = false;
 }
 
 // Whether `event` waits for the next frame (see s_held_events).
@@ -311,15 +316,20 @@ bool hold_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
   const bool key = event.type == SDL_EVENT_KEY_DOWN || event.type == SDL_EVENT_KEY_UP;
   start_batch();
   const SDL_Keymod modifier = key ? modifier_of(event.key.scancode) : SDL_KMOD_NONE;
-  const bool held = !s_held_events.empty() || (event.type == SDL_EVENT_KEY_UP && (s_batch_mods & modifier) != 0);
+  const bool modifier_changes =
+      modifier != SDL_KMOD_NONE &&
+      (event.type == SDL_EVENT_KEY_UP ? (s_batch_mods & modifier) != 0 : s_batch_pressed && !event.key.repeat);
+  const bool held = !s_held_events.empty() || modifier_changes;
   if (held) {
     s_held_events.push_back(event);
     s_held_model = m;
     s_held_window = window;
     return true;
   }
-  if (event.type == SDL_EVENT_KEY_DOWN && modifier == SDL_KMOD_NONE)
+  if (event.type == SDL_EVENT_KEY_DOWN && modifier == SDL_KMOD_NONE) {
     s_batch_mods |= event.key.mod & (SDL_KMOD_SHIFT | SDL_KMOD_CTRL | SDL_KMOD_ALT | SDL_KMOD_GUI);
+    s_batch_pressed = true;
+  }
   return false;
 }
 
@@ -371,12 +381,16 @@ bool take_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
     ImGui::SetNavCursorVisible(true);
     GImGui->NavHighlightItemUnderNav = true;
   }
-  if (event.type != SDL_EVENT_KEY_DOWN || window == nullptr || !fullscreen_key(m, event.key)) return false;
-  if (!event.key.repeat) SDL_SetWindowFullscreen(window, !fullscreen(window));
-  return true;
+  return page_keys_fullscreen_event(m, window, event);
 }
 
 }  // namespace
+
+bool page_keys_fullscreen_event(const LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
+  if (event.type != SDL_EVENT_KEY_DOWN || window == nullptr || !fullscreen_key(m, event.key)) return false;
+  if (!event.key.repeat) launcher_platform_set_fullscreen(window, !fullscreen(window));
+  return true;
+}
 
 bool page_cancel_pressed() {
   if (!s_cancel_pending) return false;
@@ -580,7 +594,7 @@ void page_keys_end_frame(LauncherModel* m) {
     if (back != m->view)
       launcher_model_set_view(m, back);
     else if (fullscreen(window))
-      SDL_SetWindowFullscreen(window, false);
+      launcher_platform_set_fullscreen(window, false);
   }
   if (keys_are_ours() && !page_text_box_keeps_escape()) {
     ImGui::SetKeyOwner(ImGuiKey_Escape, kOwner);

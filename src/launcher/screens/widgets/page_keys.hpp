@@ -13,9 +13,14 @@ struct LauncherModel;
 
 // Takes a fullscreen key before Dear ImGui sees it (Enter would also press the focused item); true when
 // the event is used up. A modifier let go together with a key pressed while it was held (Shift+Tab, Shift
-// let go first) is held back with the key and text events after it, and given to Dear ImGui as the next
-// frame begins, so that the key's frame sees the modifier held; true for those too.
+// let go first), or pressed together with a key pressed before it (Tab, then Shift), is held back with the
+// events after it, and given to Dear ImGui as the next frame begins, so that the key's frame sees the
+// modifier as the key was pressed with it; true for those too.
 bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event);
+// The fullscreen keys alone, which a job's window also answers (where nothing else of the page's keys
+// applies): true when `event` was one of them and switched fullscreen (a held key's repeats are used up
+// without switching again).
+bool page_keys_fullscreen_event(const LauncherModel* m, SDL_Window* window, const SDL_Event& event);
 // As every frame begins, whatever it draws (the page or a job's window): the events held back from the last
 // batch go to Dear ImGui, in their order and ahead of every later event, which it takes as the next frame
 // starts.

@@ -32,6 +32,7 @@ struct Host {
   SDL_WindowID launcher_window = 0;
   bool mods = false;
   bool view = false;
+  bool skip = false;  // "Skip launcher on boot" ticked and confirmed
   bool panel = false;
   bool first_run = false;
   bool wrong_key = false;

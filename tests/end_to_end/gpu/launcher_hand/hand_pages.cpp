@@ -55,6 +55,8 @@ const Item* mods_button(Host& host, LauncherModel&) {
 }
 const Item* skip_switch(Host& host, LauncherModel&) { return button(host, "Skip launcher on boot"); }
 constexpr char kWrong[] = "wrong.bin";
+// A dialog looked at is left as a person leaves it, answering as its Cancel does.
+void escape(Host&, LauncherModel&, LauncherPlatform* platform) { send_keys(platform, "key Escape"); }
 
 bool idle(Host& host, LauncherModel& m) { return !browsing(host) && !m.job_busy && GImGui->OpenPopupStack.Size == 0; }
 bool on_view(Host& host, LauncherModel& m, int view) { return idle(host, m) && m.view == view; }
@@ -104,8 +106,22 @@ const Step kRun[] = {
     {[](Host& host, LauncherModel& m) { return on_view(host, m, kViewMods); }, back_button, "mods"},
     {[](Host& host, LauncherModel& m) { return on_view(host, m, kViewDashboard); }, skip_switch},
     {[](Host&, LauncherModel& m) { return m.skip_confirm_open && GImGui->OpenPopupStack.Size == 1; }, nullptr,
-     "skip-dialog", [](Host&, LauncherModel&, LauncherPlatform* platform) { send_keys(platform, "key Escape"); }},
-    {[](Host& host, LauncherModel& m) { return !m.skip_confirm_open && on_view(host, m, kViewDashboard); }, nullptr,
+     "skip-dialog", escape},
+    // Settings' own two questions: its footer's Restore Defaults, and the package's optimisation.
+    {[](Host& host, LauncherModel& m) { return !m.skip_confirm_open && on_view(host, m, kViewDashboard); },
+     settings_button},
+    {[](Host& host, LauncherModel& m) { return on_view(host, m, kViewSettings); },
+     [](Host& host, LauncherModel&) { return button(host, "Restore Defaults"); }},
+    {[](Host&, LauncherModel& m) { return m.restore_defaults_confirm && GImGui->OpenPopupStack.Size == 1; }, nullptr,
+     "restore-dialog", escape},
+    {[](Host& host, LauncherModel& m) { return !m.restore_defaults_confirm && on_view(host, m, kViewSettings); },
+     [](Host& host, LauncherModel&) {
+       const Item* optimize = button(host, "Optimize...");
+       return enabled(optimize) ? optimize : nullptr;
+     }},
+    {[](Host&, LauncherModel& m) { return m.pgo_confirm_open && GImGui->OpenPopupStack.Size == 1; }, nullptr,
+     "optimize-dialog", escape},
+    {[](Host& host, LauncherModel& m) { return !m.pgo_confirm_open && on_view(host, m, kViewSettings); }, nullptr,
      nullptr,
      [](Host&, LauncherModel&, LauncherPlatform* platform) {
        note("done");

@@ -54,7 +54,8 @@
 //   the WAD refused under it, the right key that imports it) and looks at every page and dialog on the way:
 //   the dashboard with nothing installed, with the import refused and with the WAD imported; Settings with no
 //   key, a refused key and a key; both browsers; the import's progress window; the controller page; Mods; the
-//   skip dialog. Each is walked by Tab, its first Tab on its first frame and the rest at 1920 x 1080
+//   skip dialog; Settings' Restore Defaults question and, where the package can be rebuilt, its Optimize
+//   question. Each is walked by Tab, its first Tab on its first frame and the rest at 1920 x 1080
 //   ("[hand] pages: NAME tab cycle: | LABEL | ..."), then pictured into SABLON_HAND_SHOTS/NAME-WxH.png at that
 //   size and at the window's smallest (at the end of a page that scrolls there too). Whatever is cut or
 //   overlaps, an item Tab never reaches, a Tab that leaves the focus where it was and a cycle against the
@@ -62,6 +63,8 @@
 // - With SABLON_HAND=close-wait it chooses the key and the WAD by clicks, holds the import at its start and
 //   closes the window as a person does (Alt+F4 through the window manager); it notes what the progress window
 //   says once the close was taken ("[hand] close-wait: ..."), then lets the import finish.
+// - With SABLON_HAND=skip it ticks "Skip launcher on boot" on the dashboard, confirms the question with
+//   "Skip on Boot" and, once the launcher holds the setting, closes the launcher ("[hand] skip: confirmed").
 // - With SABLON_HAND=view it notes the page of the launcher's first drawn frame ("[hand] view N" on
 //   standard error, which goes to game.log) and closes the launcher.
 // - With SABLON_HAND=place and SABLON_HAND_SIGNAL=FOLDER, once Play can be pressed it writes the launcher
@@ -241,6 +244,25 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
     platform->quit_requested = true;
     return;
   }
+  if (host->skip) {
+    if (!model) return;
+    switch (host->step) {
+      case 0: item = settled(*host, "Skip launcher on boot"); break;
+      case 1: item = settled(*host, "Skip on Boot"); break;
+      case 2:
+        if (model->settings.skip_launcher != 1 || model->skip_confirm_open) return;
+        std::fprintf(stderr, "[hand] skip: confirmed\n");
+        platform->quit_requested = true;
+        ++host->step;
+        return;
+      default: return;
+    }
+    if (!item) return;
+    click(platform, *item);
+    ++host->step;
+    host->frames_in_step = 0;
+    return;
+  }
   if (host->mods) {
     bool disabled = false;
     sablon::launch::with_host_state([&](sablon::launch::HostState& state) { disabled = state.disable_home_menu; });
@@ -350,6 +372,7 @@ int main(int argc, char** argv) {
   const char* hand = std::getenv("SABLON_HAND");
   host.mods = hand && std::string(hand) == "mods";
   host.view = hand && std::string(hand) == "view";
+  host.skip = hand && std::string(hand) == "skip";
   host.panel = hand && std::string(hand) == "panel";
   host.first_run = hand && std::string(hand) == "first-run";
   host.wrong_key = hand && std::string(hand) == "wrong-key";

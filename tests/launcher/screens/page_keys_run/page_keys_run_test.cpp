@@ -1209,4 +1209,172 @@ TEST_F(PageKeysRun, EachMotionOfABatchIsJudgedByThePlaceItCarries) {
   }
 }
 
+// While an import's window is up, F11 and Alt+Enter still enter and leave fullscreen; Escape there neither
+// goes back a page nor cancels the import, which ends as it would have.
+TEST_F(PageKeysRun, TheFullscreenKeysWorkWhileAnImportsWindowIsUp) {
+  prepare = refuse_wad_when_let;
+  through_jobs = true;
+  g_refused = 0;
+  g_import_may_end = false;
+  const std::string wad = folder.file("game.wad");
+  std::ofstream(wad, std::ios::binary) << "not a wad";
+  const auto importing = [&](bool on) {
+    return [&, on](LauncherModel* m) {
+      // A key that never took leaves the import to end before the run's last frame, which closes the window.
+      if (frames >= limit - 60) g_import_may_end = true;
+      return m->job_busy && launcher_fullscreen() == on;
+    };
+  };
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [&](LauncherModel* m) { launcher_model_start_prepare_disc(m, wad.c_str()); }},
+      {importing(false), [&](LauncherModel*) { key("F11"); }},
+      {importing(true), [&](LauncherModel*) { key("F11"); }},
+      {importing(false), [&](LauncherModel*) { key("alt+Return"); }},
+      {importing(true), [&](LauncherModel*) { key("Escape alt+Return"); }},
+      {importing(false), [&](LauncherModel*) { g_import_may_end = true; }},
+      {[&](LauncherModel* m) { return !m->job_busy && g_refused == 1 && items.find("Settings") != nullptr; },
+       [&](LauncherModel* m) {
+         EXPECT_EQ(m->view, kViewDashboard);
+         EXPECT_FALSE(launcher_fullscreen());
+       }},
+  });
+}
+
+// A window closed in fullscreen is remembered by the size it had before F11, and the next run opens at it.
+TEST_F(PageKeysRun, AWindowClosedInFullscreenOpensAgainAtItsWindowedSize) {
+  const std::string size_file = folder.file("launcher-window.ini");
+  std::ofstream(size_file) << "logical_width=900\nlogical_height=700\n";
+  const auto window_size = [] {
+    const ImVec2 size = ImGui::GetMainViewport()->Size;
+    return std::pair{static_cast<int>(size.x), static_cast<int>(size.y)};
+  };
+  const auto on_dashboard = [&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; };
+  steps({
+      {on_dashboard,
+       [&](LauncherModel*) {
+         EXPECT_EQ(window_size(), (std::pair{900, 700}));
+         key("F11");
+       }},
+      {[&](LauncherModel*) { return launcher_fullscreen() && window_size() != std::pair{900, 700}; },
+       [](LauncherModel*) {}},
+  });
+  EXPECT_EQ(sablon::testing::read_text(size_file),
+            "# Launcher dimensions in logical UI units.\nlogical_width=900\nlogical_height=700\n");
+  steps({
+      {on_dashboard,
+       [&](LauncherModel*) {
+         EXPECT_FALSE(launcher_fullscreen());
+         EXPECT_EQ(window_size(), (std::pair{900, 700}));
+       }},
+  });
+}
+
+// Space presses the focused item as Enter does, each reached by Tab: a checkbox (the skip toggle, which asks
+// first), its dialog's Cancel, a header button and a file of the browser's list, which it takes.
+TEST_F(PageKeysRun, SpaceAndEnterPressTheFocusedCheckboxButtonAndBrowserRow) {
+  const std::string chosen = folder.file("chosen.bin");
+  const auto labelled = [](std::string_view label) {
+    return [label](const ScreenItem* at) { return at->label == label; };
+  };
+  for (const char* press : {"space", "Return"}) {
+    SCOPED_TRACE(press);
+    answer.reset();
+    steps({
+        {tab_until(labelled("Skip launcher on boot")), [&](LauncherModel*) { key(press); }},
+        {[&](LauncherModel* m) { return m->skip_confirm_open && GImGui->OpenPopupStack.Size == 1; },
+         [](LauncherModel*) {}},
+        {tab_until(labelled("Cancel")), [&](LauncherModel*) { key(press); }},
+        {[&](LauncherModel* m) { return GImGui->OpenPopupStack.Size == 0 && !m->skip_confirm_open; },
+         [&](LauncherModel* m) { EXPECT_EQ(m->settings.skip_launcher, 0); }},
+        {tab_until(labelled("Settings")), [&](LauncherModel*) { key(press); }},
+        {[&](LauncherModel* m) { return m->view == kViewSettings; }, [&](LauncherModel* m) { open_browser(m); }},
+        {tab_until(labelled("chosen.bin##row")), [&](LauncherModel*) { key(press); }},
+        {[&](LauncherModel*) { return answer.has_value(); }, [&](LauncherModel*) { EXPECT_EQ(*answer, chosen); }},
+    });
+  }
+}
+
+// The key events of `keys`, as a keyboard sends them to the launcher's window: "T" Tab, "S" the left Shift,
+// each followed by "+" (down) or "-" (up), in order; every event carries the Shift state it comes with.
+std::vector<SDL_Event> key_events(std::string_view keys) {
+  int count = 0;
+  SDL_Window** windows = SDL_GetWindows(&count);
+  const SDL_WindowID window = count > 0 ? SDL_GetWindowID(windows[0]) : 0;
+  SDL_free(windows);
+  std::vector<SDL_Event> events;
+  bool shift = false;
+  for (std::size_t at = 0; at + 1 < keys.size(); at += 3) {
+    const bool is_shift = keys[at] == 'S', down = keys[at + 1] == '+';
+    if (is_shift) shift = down;
+    SDL_Event event{};
+    event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+    event.key.timestamp = SDL_GetTicksNS();
+    event.key.windowID = window;
+    event.key.scancode = is_shift ? SDL_SCANCODE_LSHIFT : SDL_SCANCODE_TAB;
+    event.key.key = is_shift ? SDLK_LSHIFT : SDLK_TAB;
+    event.key.mod = shift ? SDL_KMOD_LSHIFT : SDL_KMOD_NONE;
+    event.key.down = down;
+    events.push_back(event);
+  }
+  return events;
+}
+
+// Tab and Shift as a slow frame takes them in, every press and release since the last frame in one batch,
+// move the focus as the same keys do one per frame: no press lost or taken twice, and each Tab with the
+// Shift state it was pressed in (Shift let go, or pressed, in the batch of the Tab).
+TEST_F(PageKeysRun, TabAndShiftInOneSlowFrameMoveTheFocusAsTheyDoOnePerFrame) {
+  const char* const kBatches[] = {
+      "T+ T-",                    // a Tab and its release
+      "S+ T+ T- S-",              // Shift+Tab, Shift let go last
+      "S+ T+ S- T-",              // Shift let go before the Tab
+      "T+ S+ T- S-",              // Shift pressed while the Tab is down
+      "T+ T- S+ T+ T- S-",        // a Tab, then Shift+Tab
+      "S+ T+ T- S- T+ T- T+ T-",  // Shift+Tab, then two Tabs
+  };
+  const std::string start = "Skip launcher on boot";
+  for (const char* batch : kBatches) {
+    SCOPED_TRACE(batch);
+    std::vector<SDL_Event> events;  // made once the run's window is up
+    std::string one_per_frame, one_batch;
+    std::size_t sent = 0;
+    int still = 0;
+    // The focus once every key has been taken in, SDL's queue and Dear ImGui's empty, and a few frames drawn.
+    const auto settled = [&](std::string& at) {
+      return [&, last = std::string()](LauncherModel*) mutable {
+        const std::string now = focus_label();
+        SDL_PumpEvents();
+        const bool queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_UP) > 0 ||
+                            GImGui->InputEventsQueue.Size > 0;
+        still = now == last && !queued ? still + 1 : 0;
+        last = now;
+        if (still < 4) return false;
+        at = now;
+        return true;
+      };
+    };
+    steps({
+        {[&](LauncherModel*) { return tab_to(start); },
+         [&](LauncherModel*) {
+           events = key_events(batch);
+           sent = 0;
+         }},
+        {[&](LauncherModel*) {
+           if (sent < events.size()) SDL_PushEvent(const_cast<SDL_Event*>(&events[sent++]));
+           return sent == events.size();
+         },
+         [&](LauncherModel*) { still = 0; }},
+        {settled(one_per_frame), [&](LauncherModel*) { tabbed_from = 0; }},
+        {[&](LauncherModel*) { return tab_to(start); },
+         [&](LauncherModel*) {
+           for (const SDL_Event& event : events) SDL_PushEvent(const_cast<SDL_Event*>(&event));
+           still = 0;
+         }},
+        {settled(one_batch), [](LauncherModel*) {}},
+    });
+    EXPECT_NE(one_per_frame, "");
+    EXPECT_EQ(one_batch, one_per_frame);
+  }
+}
+
 }  // namespace
