@@ -934,11 +934,19 @@ TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
       return now;
     };
     const std::string picture = folder.file("under-tip.png");
-    const auto tip_shows = [&](LauncherModel*) { return tooltip() != nullptr && items.shows_text(tip_text); };
+    // The focus's tip: the pointer, put in the window's corner, rests on no item. (Left where the test before
+    // put it, it may rest on an item whose own tip shows once it has been still for long enough, which the
+    // frames of a loaded machine reach sooner.)
+    const auto tip_shows = [&](LauncherModel*) {
+      return tooltip() != nullptr && GImGui->HoveredId == 0 && items.shows_text(tip_text);
+    };
     steps({
         {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
          [&](LauncherModel* m) {
            items.record_text();
+           ScreenItem corner;
+           corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
+           point_at(corner);
            launcher_model_set_view(m, view);
          }},
         // Tab, as a person does, until the tip shows.
