@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "launcher/screens/widgets/item_hooks.hpp"
+#include "launcher/screens/widgets/reading_order.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 
 namespace {
@@ -122,48 +123,39 @@ bool reachable(const LauncherFrameItem& item) {
 }
 
 // The places the focus goes to next from `item` (the focused item, `at` in `items`): the items before and
-// after it in the page's order, as Tab and Shift+Tab go, and the nearest item that way for each arrow and
-// each of the d-pad's directions.
+// after it in the order the page draws them, as Tab and Shift+Tab go, and the items the arrows and the
+// d-pad's directions go to, where the page takes those moves (where Dear ImGui's own moves take them, in a
+// dialog, a table or a list, they are not known here).
 std::vector<ImRect> next_places(const std::vector<LauncherFrameItem>& items, std::size_t at, ImGuiID root) {
-  const ImRect item(items[at].rect[0], items[at].rect[1], items[at].rect[2], items[at].rect[3]);
   const auto rect = [](const LauncherFrameItem& i) { return ImRect(i.rect[0], i.rect[1], i.rect[2], i.rect[3]); };
-  const auto candidate = [&](std::size_t i) { return i != at && items[i].root == root && reachable(items[i]); };
+  const auto tab_stop = [&](std::size_t i) {
+    return i != at && items[i].root == root && reachable(items[i]) &&
+           (items[i].item_flags & ImGuiItemFlags_NoTabStop) == 0;
+  };
   std::vector<ImRect> out;
   for (std::size_t i = at; i-- > 0;)
-    if (candidate(i) && (items[i].item_flags & ImGuiItemFlags_NoTabStop) == 0) {
+    if (tab_stop(i)) {
       out.push_back(rect(items[i]));
       break;
     }
   for (std::size_t i = at + 1; i < items.size(); ++i)
-    if (candidate(i) && (items[i].item_flags & ImGuiItemFlags_NoTabStop) == 0) {
+    if (tab_stop(i)) {
       out.push_back(rect(items[i]));
       break;
     }
-  // Up, down, left, right: the nearest item wholly on that side, an item level with (or in line with)
-  // the focused one before any other.
-  for (int dir = 0; dir < 4; ++dir) {
-    float best = FLT_MAX;
-    ImRect found;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (!candidate(i)) continue;
-      const ImRect r = rect(items[i]);
-      const bool side = dir == 0   ? r.Max.y <= item.Min.y + 1
-                        : dir == 1 ? r.Min.y >= item.Max.y - 1
-                        : dir == 2 ? r.Max.x <= item.Min.x + 1
-                                   : r.Min.x >= item.Max.x - 1;
-      if (!side) continue;
-      const float dx = std::max({0.0f, item.Min.x - r.Max.x, r.Min.x - item.Max.x});
-      const float dy = std::max({0.0f, item.Min.y - r.Max.y, r.Min.y - item.Max.y});
-      const bool in_line = dir < 2 ? dx == 0.0f : dy == 0.0f;
-      const float distance = (in_line ? 0.0f : 1e6f) + dx * dx + dy * dy;
-      if (distance < best) {
-        best = distance;
-        found = r;
-      }
-    }
-    if (best < FLT_MAX) out.push_back(found);
-  }
+  for (const LauncherFrameItem* to : reading_order_destinations(ImGui::FindWindowByName("##launcher")))
+    if (to != nullptr) out.push_back(rect(*to));
   return out;
+}
+
+// The outermost region of its window's page round `window`: the page's body for an item in it; null for the
+// page window itself.
+const ImGuiWindow* page_region(const ImGuiWindow* window) {
+  const ImGuiWindow* found = nullptr;
+  for (const ImGuiWindow* w = window; w != nullptr && (w->Flags & ImGuiWindowFlags_ChildWindow) != 0;
+       w = w->ParentWindow)
+    found = w;
+  return found;
 }
 
 }  // namespace
@@ -194,6 +186,11 @@ void place_focus_tooltip() {
   std::vector<ImRect> controls, plain;
   // The items the person may move to next: a tip shown for the focus leaves them in sight where it can.
   std::vector<ImRect> next;
+  // For an item in one of the page's regions (its body), the page's items outside that region, the
+  // header's and the footer's (Play among them): a person reading the tip keeps them in sight.
+  const ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
+  const ImGuiWindow* body = page != nullptr && root == page->ID ? page_region(window) : nullptr;
+  std::vector<ImRect> frame;
   const std::vector<LauncherFrameItem>& frame_items = launcher_frame_items(&g);
   for (std::size_t i = 0; i < frame_items.size(); ++i)
     if (frame_items[i].id == g.LastItemData.ID && frame_items[i].root == root && !frame_items[i].window) {
@@ -210,6 +207,7 @@ void place_focus_tooltip() {
     if (r.Min.x == item.Min.x && r.Min.y == item.Min.y && r.Max.x == item.Max.x && r.Max.y == item.Max.y) continue;
     covered.push_back(r);
     controls.push_back(r);
+    if (body != nullptr && page_region(ImGui::FindWindowByID(other.parent)) != body) frame.push_back(r);
     if (level_with(r, item)) row.Add(r);
   }
   for (const ImRect& r : texts) {
@@ -236,19 +234,22 @@ void place_focus_tooltip() {
     ys.push_back(c.Max.y + gap);
     ys.push_back(c.Min.y - gap - size.y);
   }
-  // A tip sits next to its item or its row: a place further off is taken only where every place next to
-  // them would cover the item (by the screen's edge) or the page's own texts (a tip nearly as wide as a
-  // small window, over the row above or below). In a grid of controls the nearest clear place may lie
-  // rows away, where the tip no longer reads as the item's. Level with the item, the rest of its row
-  // counts as next to it, so that a tip clears the heading below a row of buttons by going to the row's end;
-  // and in the item's column, just above or below a row taller than the item (a checkbox beside its
-  // two-line entry) is next to it too.
-  // Before all that, a place that covers an item the person may move to next (by Tab, Shift+Tab, an
-  // arrow or the d-pad) loses to any that covers none.
+  // A tip sits next to its item or its row, where a person reads it as the item's: a place further off is
+  // taken only where every place next to them would cover the item (by the screen's edge). In a grid of
+  // controls the nearest clear place may lie rows away, beside another item, whose tip it then seems to
+  // be. Level with the item, the rest of its row counts as next to it, so that a tip clears the heading
+  // below a row of buttons by going to the row's end; and in the item's column, just above or below a row
+  // taller than the item (a checkbox beside its two-line entry) is next to it too.
+  // Of the places next to it, one clear of the page's header and footer (Play) wins, then one clear of the
+  // items the person may move to next (by Tab, Shift+Tab, an arrow or the d-pad), then one that hides none
+  // of the page's own texts.
   const float next_to = 2 * gap + 1;
   float best_score = FLT_MAX;
-  bool best_covers = true, best_covers_next = true, best_hides = true, best_far = true;
+  bool best_covers = true, best_far = true, best_covers_frame = true, best_covers_next = true, best_hides = true;
   ImVec2 best(xs[0], ys[0]);
+  const auto covers_any = [](const ImRect& r, const std::vector<ImRect>& list) {
+    return std::any_of(list.begin(), list.end(), [&](const ImRect& n) { return overlap_area(r, n) > 0.0f; });
+  };
   for (const float y0 : ys) {
     for (const float x0 : xs) {
       ImVec2 at(x0, y0);
@@ -273,19 +274,21 @@ void place_focus_tooltip() {
       for (const ImRect& c : plain) hidden += overlap_area(r, c);
       score += hidden * 1e4f + (dx + dy) * 4.0f;
       const bool hides = hidden > 0.0f;
-      const bool covers_next =
-          std::any_of(next.begin(), next.end(), [&](const ImRect& n) { return overlap_area(r, n) > 0.0f; });
-      const bool better = covers != best_covers             ? !covers
-                          : covers_next != best_covers_next ? !covers_next
-                          : hides != best_hides             ? !hides
-                          : far != best_far                 ? !far
-                                                            : score < best_score;
+      const bool covers_frame = covers_any(r, frame);
+      const bool covers_next = covers_any(r, next);
+      const bool better = covers != best_covers               ? !covers
+                          : far != best_far                   ? !far
+                          : covers_frame != best_covers_frame ? !covers_frame
+                          : covers_next != best_covers_next   ? !covers_next
+                          : hides != best_hides               ? !hides
+                                                              : score < best_score;
       if (better) {
         best_score = score;
         best_covers = covers;
+        best_far = far;
+        best_covers_frame = covers_frame;
         best_covers_next = covers_next;
         best_hides = hides;
-        best_far = far;
         best = at;
       }
     }

@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -266,6 +267,14 @@ void read_body_whole(const Items& items, std::size_t at, bool down, std::vector<
   }
 }
 
+// The item a move from `items[at]` lands on by the frame's `items`; kNone when there is nothing that way.
+std::size_t destination(const Items& items, std::size_t at, ReadingMove move) {
+  std::vector<ReadingItem> page = PageItems(items, at).gather();
+  if (move == ReadingMove::kUp || move == ReadingMove::kDown)
+    read_body_whole(items, at, move == ReadingMove::kDown, page);
+  return reading_order_next(page, at, move);
+}
+
 // Whether the frame's `item`, not the focused item `gone`, can take the focus in its place: a usable item
 // (no region) on the focus's layer, in a region still there.
 bool takes_focus_instead(const LauncherFrameItem& item, ImGuiID gone) {
@@ -316,6 +325,17 @@ bool reading_order_takes_next_frame(const ImGuiWindow* page) {
   return applies(page, launcher_frame_items_so_far(&g), next, held);
 }
 
+std::array<const LauncherFrameItem*, 4> reading_order_destinations(const ImGuiWindow* page) {
+  std::array<const LauncherFrameItem*, 4> out = {};
+  if (!reading_order_applies(page)) return out;
+  const Items& items = launcher_frame_items(GImGui);
+  const std::size_t at = focused_at(items, GImGui->NavId);
+  constexpr ReadingMove kMoves[4] = {ReadingMove::kUp, ReadingMove::kDown, ReadingMove::kLeft, ReadingMove::kRight};
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (const std::size_t to = destination(items, at, kMoves[i]); to != kNone) out[i] = &items[to];
+  return out;
+}
+
 bool reading_order_focus_item(ImGuiID id) {
   const Items& items = launcher_frame_items(GImGui);
   const std::size_t at = focused_at(items, id);
@@ -336,10 +356,7 @@ ReadingStep reading_order_move(ImGuiDir direction) {
     case ImGuiDir_Right: move = ReadingMove::kRight; break;
     default: return ReadingStep::kNowhere;
   }
-  std::vector<ReadingItem> page = PageItems(items, at).gather();
-  if (move == ReadingMove::kUp || move == ReadingMove::kDown)
-    read_body_whole(items, at, move == ReadingMove::kDown, page);
-  const std::size_t to = reading_order_next(page, at, move);
+  const std::size_t to = destination(items, at, move);
   if ((move == ReadingMove::kUp || move == ReadingMove::kDown) &&
       scroll_to_undrawn_region(items, at, to, move == ReadingMove::kDown))
     return ReadingStep::kRevealing;

@@ -14,6 +14,10 @@
 
 #include <imgui.h>
 
+#include <array>
+
+#include "launcher/screens/widgets/item_hooks.hpp"
+
 struct ImGuiWindow;
 
 // Whether this frame's moves on `page` (the launcher's page window) are taken here: the focus is on an
@@ -34,6 +38,11 @@ enum class ReadingStep {
 // page's body that lies out of sight (it drew none of its items) scrolls the body a line into that region
 // instead, and waits for its items.
 ReadingStep reading_order_move(ImGuiDir direction);
+// Where Up, Down, Left and Right go from the focused item on `page`, in that order, by the last frame's items:
+// the item each move lands on, as `reading_order_move` takes it (before any scroll toward a region out of
+// sight), or null where it lands on none. All null where the page does not take this frame's moves (Dear
+// ImGui's own moves do). Nothing moves or scrolls.
+std::array<const LauncherFrameItem*, 4> reading_order_destinations(const ImGuiWindow* page);
 // Puts the focus on the last frame's item `id`, as a move does, and scrolls it into sight; false when the
 // last frame drew no such item.
 bool reading_order_focus_item(ImGuiID id);

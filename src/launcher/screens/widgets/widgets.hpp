@@ -69,9 +69,9 @@ void image_fit(const LauncherTexture& texture, float max_width, float max_height
 // The large call-to-action button; true on the frame it is pressed, never while disabled.
 bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enabled, bool arrow);
 // Called just before the last item's tooltip begins: a tip shown for the keyboard or pad focus (not the
-// pointer) is placed where it covers neither the item nor, where the window has room, the controls, texts,
-// headings and pictures near it, keeping within the item's panel when it can; with no such room, where it
-// covers least.
+// pointer) is placed next to the item, where a person reads it as the item's, covering not the item and,
+// where a place next to it allows, neither the page's header and footer, nor the items the keys go to next,
+// nor the controls, texts, headings and pictures near it, keeping within the item's panel when it can.
 void place_focus_tooltip();
 // Dear ImGui's SetTooltip and BeginTooltip, with the tip placed so for the keyboard or pad focus.
 void focus_tooltip(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -4,6 +4,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,9 +15,11 @@
 #include <vector>
 
 #include "launcher/api/settings.hpp"
+#include "launcher/model/model.hpp"
 #include "launcher/model/model_record.hpp"
 #include "launcher/screens/widgets/reading_order.hpp"
 #include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/capture_change.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -37,8 +42,18 @@ class FocusTipRun : public ::testing::Test, protected sablon::testing::LauncherR
     config.media_name = "Game WAD";
     config.media_label = "Game files";
     config.media_import_button = "Import game WAD";
+    if (keyless) {
+      // The Wii host's common key row on Settings, with no key chosen yet.
+      config.media_key_title = "Wii common key";
+      config.media_key_help = kKeyHelp;
+      config.media_key_present = 0;
+      config.media_key_path = key_path;
+      config.media_key_path_size = sizeof key_path;
+    }
     run_steps("Tip test", &host.settings, config, std::move(list));
   }
+  static constexpr const char* kKeyHelp =
+      "The Wii common key decrypts your WAD. Select your own 16-byte key file or its 32-digit hexadecimal text.";
 
   // `done`, as a step's condition, with a guard against a hang: what has not come after kHangFrames frames
   // fails the test, named, and ends the run. The bound only stops a hang; it never decides an outcome.
@@ -57,50 +72,87 @@ class FocusTipRun : public ::testing::Test, protected sablon::testing::LauncherR
     return tip != nullptr && tip->Active && tip->WasActive ? tip : nullptr;
   }
 
+  // A press of `keys` once the last has moved the focus (never twice on the same item), until the item with
+  // the whole label `label` has it; true once it has. Fails the test, named, when a press moves no focus.
+  bool press_to(const char* keys, const std::string& label, u32& pressed_on, int& waited) {
+    const ScreenItem* at = focused();
+    if (at != nullptr && at->label == label) return true;
+    if (at != nullptr && at->id != pressed_on) {
+      pressed_on = at->id;
+      waited = 0;
+      key(keys);
+    }
+    return came(false, waited, std::string(keys) + " never reached " + label);
+  }
+
+  // Keeps this frame's tips undrawn, and the timer that shows a tip at nought: what the window shows is the
+  // page without its tips.
+  static void hold_tips_back() {
+    GImGui->HoverItemDelayTimer = -1000.0f;
+    for (ImGuiWindow* w : GImGui->Windows)
+      if ((w->Flags & ImGuiWindowFlags_Tooltip) != 0) w->HiddenFramesCannotSkipItems = 2;
+  }
+  void capture(const std::string& file) const {
+    EXPECT_EQ(sablon::testing::display_command("import -window " + std::to_string(window) + " " +
+                                               sablon::testing::shell_word("png:" + file)),
+              0);
+  }
+
+  bool keyless = false;  // Settings shows the common key's row, with no key chosen
+  char key_path[512] = {};
   sablon::testing::TemporaryFolder folder{"focus-tip"};
   sablon::testing::LauncherTestHost host{"wii"};
   std::string config_path = folder.file("config.ini");
 };
 
-// The game panel's "(?)", come to by Tab with the pointer resting in a corner, or on the "(?)" itself (put
-// there before the keys were taken up, and not moved since): its tip covers neither the "(?)" nor any item
-// that Tab, Shift+Tab or an arrow key takes the focus to from it (at 1100 x 880 the player's input source,
-// to the right, lay under it; a pointer resting on the item made the tip the pointer's, beside it). Each
-// move is pressed from the "(?)", the focus put back on it between.
-TEST_F(FocusTipRun, TheGameHelpsTipLeavesTheItemsTheKeysGoToNextInSight) {
-  const char* const kHelp = "(?)##Select your original game file.";
-  // Each move and whether it goes anywhere: the game panel is the page's first column, and nothing on the
-  // "(?)"'s row lies before it, so Left keeps the focus where it is; Right goes to the next column, which
-  // the narrow window, showing its panels in one column, has not.
+// A help marker's tip, its marker come to by Tab with the pointer resting in a corner, or on the marker
+// itself (put there before the keys were taken up, and not moved since): it covers neither the marker nor
+// any item that Tab, Shift+Tab or an arrow key takes the focus to from it. Each move is pressed from the
+// marker, the focus put back on it between. The game panel's "(?)": at 1100 x 880 the player's input
+// source, to the right, lay under its tip; a pointer resting on the marker made the tip the pointer's,
+// beside it. The common key's "(?)", heading the right-hand column of Settings: Up goes back to the start
+// of the left-hand column's last row, which lies nowhere above the marker.
+TEST_F(FocusTipRun, AHelpsTipLeavesTheItemsTheKeysGoToNextInSight) {
   struct Move {
     const char* keys;
     ImGuiKey key;
-    bool goes, goes_narrow;
   };
-  const Move kMoves[] = {{"Tab", ImGuiKey_Tab, true, true},          {"shift+Tab", ImGuiKey_Tab, true, true},
-                         {"Up", ImGuiKey_UpArrow, true, true},       {"Down", ImGuiKey_DownArrow, true, true},
-                         {"Left", ImGuiKey_LeftArrow, false, false}, {"Right", ImGuiKey_RightArrow, true, false}};
+  const Move kMoves[] = {{"Tab", ImGuiKey_Tab},        {"shift+Tab", ImGuiKey_Tab},  {"Up", ImGuiKey_UpArrow},
+                         {"Down", ImGuiKey_DownArrow}, {"Left", ImGuiKey_LeftArrow}, {"Right", ImGuiKey_RightArrow}};
   struct Case {
+    LauncherView view;
+    const char* tip_text;
     int width, height;
-    bool pointer_on_help;
+    bool pointer_on_help, keyless;
+    // Whether each move goes anywhere. The game panel is the home page's first column, and nothing on the
+    // "(?)"'s row lies before it, so Left keeps the focus where it is; Right goes to the next column, which
+    // the narrow window, showing its panels in one column, has not. Nothing lies right of the key's "(?)".
+    std::array<bool, 6> goes;
   };
-  for (const Case& c : {Case{1100, 880, false}, Case{640, 600, false}, Case{1100, 880, true}}) {
-    const int width = c.width, height = c.height;
-    const bool narrow = width < 800;
-    const auto goes = [&](const Move& at) { return narrow ? at.goes_narrow : at.goes; };
-    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) +
-                 (c.pointer_on_help ? ", the pointer on the help" : ""));
+  const std::array<bool, 6> kHomeWide = {true, true, true, true, false, true};
+  const std::array<bool, 6> kHomeNarrow = {true, true, true, true, false, false};
+  for (const Case& c : {Case{kViewDashboard, "Select your original game file.", 1100, 880, false, false, kHomeWide},
+                        Case{kViewDashboard, "Select your original game file.", 640, 600, false, false, kHomeNarrow},
+                        Case{kViewDashboard, "Select your original game file.", 1100, 880, true, false, kHomeWide},
+                        Case{kViewSettings, kKeyHelp, 1100, 880, false, true, {true, true, true, true, true, false}}}) {
+    const std::string help_label = std::string("(?)##") + c.tip_text;
+    const char* const kHelp = help_label.c_str();
+    const auto goes = [&](std::size_t i) { return c.goes[i]; };
+    keyless = c.keyless;
+    SCOPED_TRACE(std::string(c.tip_text).substr(0, 20) + ", " + std::to_string(c.width) + " x " +
+                 std::to_string(c.height) + (c.pointer_on_help ? ", the pointer on the help" : ""));
     std::ofstream(folder.file("launcher-window.ini"))
-        << "logical_width=" << width << "\nlogical_height=" << height << "\n";
+        << "logical_width=" << c.width << "\nlogical_height=" << c.height << "\n";
     ImRect tip;
-    u32 help = 0;
+    u32 help = 0, pressed_on = 0;
     int shown_for = 0, waited = 0, tip_waited = 0, key_seen = 0, drawn = 0;
-    tabbed_from = 0;
     std::size_t move = 0;
     std::vector<Step> list = {
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+         [&](LauncherModel* m) { launcher_model_set_view(m, c.view); }},
         {[&](LauncherModel* m) {
            // The help stands where it stays once the page's boxes have their sizes, some frames on.
-           return m->view == kViewDashboard && focused() != nullptr &&
+           return m->view == c.view && focused() != nullptr &&
                   (!c.pointer_on_help || (items.find(kHelp) != nullptr && ++drawn > 10));
          },
          [&](LauncherModel*) {
@@ -109,15 +161,10 @@ TEST_F(FocusTipRun, TheGameHelpsTipLeavesTheItemsTheKeysGoToNextInSight) {
            corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
            point_at(c.pointer_on_help ? *items.find(kHelp) : corner);
          }},
-        // Tab, one press once the last has moved the focus (never pressed again on the same item), until
-        // the "(?)" has it; then its tip, once it stands where it stays.
+        // Tab until the "(?)" has the focus; then its tip, once it stands where it stays.
         {[&](LauncherModel*) {
-           const u32 pressed_on = tabbed_from;
-           if (!tab_to(kHelp)) {
-             if (tabbed_from != pressed_on) waited = 0;
-             return came(false, waited, "Tab moved no focus");
-           }
-           shown_for = tooltip() != nullptr && items.shows_text("Select your original game file.") ? shown_for + 1 : 0;
+           if (!press_to("Tab", help_label, pressed_on, waited)) return false;
+           shown_for = tooltip() != nullptr && items.shows_text(c.tip_text) ? shown_for + 1 : 0;
            return came(shown_for > 4, tip_waited, "the tip of the \"(?)\" never showed");
          },
          [&](LauncherModel*) {
@@ -138,7 +185,7 @@ TEST_F(FocusTipRun, TheGameHelpsTipLeavesTheItemsTheKeysGoToNextInSight) {
       // after the frame that took the key in, by when any move it made has landed.
       list.push_back({[&](LauncherModel*) {
                         const Move& at = kMoves[move];
-                        if (goes(at))
+                        if (goes(move))
                           return came(focused() != nullptr && focused()->id != help, waited,
                                       std::string(at.keys) + " from the \"(?)\" moved no focus");
                         if (key_seen == 0 && ImGui::IsKeyDown(at.key)) key_seen = frames;
@@ -148,7 +195,7 @@ TEST_F(FocusTipRun, TheGameHelpsTipLeavesTheItemsTheKeysGoToNextInSight) {
                       [&](LauncherModel*) {
                         const ScreenItem* to = focused();
                         ASSERT_NE(to, nullptr);
-                        if (!goes(kMoves[move])) {
+                        if (!goes(move)) {
                           EXPECT_EQ(to->id, help) << kMoves[move].keys << " from the \"(?)\" went to " << to->label;
                           return;
                         }
@@ -164,6 +211,101 @@ TEST_F(FocusTipRun, TheGameHelpsTipLeavesTheItemsTheKeysGoToNextInSight) {
     const ScreenItem* shown = items.find(kHelp);
     ASSERT_NE(shown, nullptr);
     EXPECT_FALSE(tip.Overlaps(ImRect(shown->x0, shown->y0, shown->x1, shown->y1)));
+  }
+}
+
+// In the smallest window a tip beside its item leaves the page's header and footer in sight: while it shows,
+// the pixels of Play and of every other item outside the page's body are those of the page without it. The
+// help beside a game WAD chosen before the common key, come to by Up from the footer (the body then shows it
+// at its top, and every place beside it hides a text), and the key's help on Settings, come to by Tab (a tip
+// nearly as wide as the window), each lay over Play.
+TEST_F(FocusTipRun, ATipBesideItsItemLeavesTheHeaderAndFooterInSight) {
+  keyless = true;
+  struct Case {
+    LauncherView view;
+    const char* help;   // the help's text
+    const char* start;  // the item the keys start from, reached by Tab; null for none
+    const char* keys;   // the key pressed, a press for each move, until the help has the focus
+  };
+  for (const Case& c : {Case{kViewDashboard, "Select the common key in Settings to finish importing this WAD.",
+                             "Skip launcher on boot", "Up"},
+                        Case{kViewSettings, kKeyHelp, nullptr, "Tab"}}) {
+    SCOPED_TRACE(c.help);
+    std::ofstream(folder.file("launcher-window.ini")) << "logical_width=640\nlogical_height=600\n";
+    const std::string help = std::string("(?)##") + c.help;
+    const std::string before = folder.file("before-tip.png"), after = folder.file("with-tip.png");
+    std::vector<ImRect> frame;  // the items outside the page's body: the header's and the footer's
+    ImRect item, tip, play;
+    float spacing = 0;
+    u32 pressed_on = 0;
+    int waited = 0, steady = 0;
+    std::vector<Step> list = {
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+         [&](LauncherModel* m) {
+           ScreenItem corner;
+           corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
+           point_at(corner);
+           items.record_text();
+           // On the home page, the WAD a person chose before any key: it waits for the key.
+           if (c.view == kViewDashboard) launcher_model_start_prepare_disc(m, folder.file("demo.wad").c_str());
+           launcher_model_set_view(m, c.view);
+         }},
+        {[&](LauncherModel* m) {
+           hold_tips_back();
+           return m->view == c.view && (c.start == nullptr || press_to("Tab", c.start, pressed_on, waited));
+         },
+         [&](LauncherModel*) { pressed_on = 0; }},
+        // The help reached, and the page steady round it (a move may scroll it over a few frames): the
+        // window's picture without the tip.
+        {[&](LauncherModel*) {
+           hold_tips_back();
+           if (!press_to(c.keys, help, pressed_on, waited)) return false;
+           return ++steady > 5;
+         },
+         [&](LauncherModel*) {
+           capture(before);
+           GImGui->HoverItemDelayTimer = 0.0f;
+           steady = 0;
+         }},
+        {[&](LauncherModel*) {
+           steady = tooltip() != nullptr && GImGui->HoveredId == 0 && items.shows_text(c.help) &&
+                            focused() != nullptr && focused()->label == help
+                        ? steady + 1
+                        : 0;
+           return came(steady > 5, waited, "the help's tip never showed");
+         },
+         [&](LauncherModel*) {
+           capture(after);
+           tip = tooltip()->Rect();
+           item = ImRect(focused()->x0, focused()->y0, focused()->x1, focused()->y1);
+           spacing = ImGui::GetStyle().ItemSpacing.y;
+           // The items outside the page's body: the header's and the footer's.
+           const ScreenItem* body = items.child_window("body");
+           ASSERT_NE(body, nullptr);
+           const ImRect inside(body->x0, body->y0, body->x1, body->y1);
+           for (const ScreenItem& at : items.items())
+             if (!at.label.empty() && at.label != "##launcher" && at.label.find('/') == std::string::npos &&
+                 !inside.Overlaps(ImRect(at.x0, at.y0, at.x1, at.y1)))
+               frame.emplace_back(at.x0, at.y0, at.x1, at.y1);
+           EXPECT_GE(frame.size(), 3u);
+           if (const ScreenItem* p = items.find("##play"); p != nullptr) play = ImRect(p->x0, p->y0, p->x1, p->y1);
+           if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0')
+             std::filesystem::copy_file(after, std::string(keep) + "/tip-footer-" + std::to_string(c.view) + ".png",
+                                        std::filesystem::copy_options::overwrite_existing);
+         }},
+    };
+    steps(std::move(list));
+    ASSERT_GT(tip.GetArea(), 0.0f);
+    ASSERT_GT(play.GetArea(), 0.0f) << "no Play";
+    EXPECT_GT(sablon::testing::changed_box(before, after).GetArea(), 0.0f) << "the captures show no tip";
+    EXPECT_EQ(sablon::testing::changed_share(before, after, play), 0.0)
+        << "the tip at " << tip.Min.x << "," << tip.Min.y << " " << tip.Max.x << "," << tip.Max.y << " hides Play";
+    for (const ImRect& r : frame)
+      EXPECT_EQ(sablon::testing::changed_share(before, after, r), 0.0)
+          << "the tip hides the page's item at " << r.Min.x << "," << r.Min.y;
+    const float dx = std::max({0.0f, item.Min.x - tip.Max.x, tip.Min.x - item.Max.x});
+    const float dy = std::max({0.0f, item.Min.y - tip.Max.y, tip.Min.y - item.Max.y});
+    EXPECT_LE(dx + dy, 2 * spacing + 1) << "the tip is " << dx << " across and " << dy << " down from the help";
   }
 }
 

@@ -913,8 +913,9 @@ double light_share(const std::string& picture, const ImRect& r) {
 // window's picture under the tip, taken once the tip has gone, is as empty of light pixels as the panel's
 // plain background. Window scale's tip under Settings' DISPLAY heading, the game panel's "(?)" by the
 // game's art and the PLAYER 1 heading, Mods' "Disable all" above the list's General heading, a feature's
-// checkbox beside its row's two lines, and, in the smallest window, the key's "(?)" at the foot of Settings
-// under the Volume row.
+// checkbox beside its row's two lines. In the smallest window no place beside the key's "(?)" at the foot
+// of Settings is clear of texts (the Volume row above it, the key's row and the footer below it): its tip
+// stays next to it, over a sliver of the Volume row, rather than going off to lie over Play.
 TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
   prepare = refuse_wad;
   key_block = true;
@@ -925,16 +926,18 @@ TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
     LauncherView view;
     const char* tip_text;
     int width = 0, height = 0;  // the window's size; 0 for the launcher's own
+    bool clear_beside = true;   // a place next to the item leaves every text in sight
   };
-  for (const auto& [view, tip_text, width, height] :
+  for (const auto& [view, tip_text, width, height, clear_beside] :
        {Case{kViewSettings, "Window scale applies to windowed mode only."},
         Case{kViewDashboard, "Select your original game file."}, Case{kViewMods, "Disable every installed mod feature"},
         Case{kViewMods, "Enable HOME button lock", 640, 600},
-        Case{kViewSettings, "The Wii common key decrypts your WAD.", 640, 600}}) {
+        Case{kViewSettings, "The Wii common key decrypts your WAD.", 640, 600, false}}) {
     const std::string size_file = folder.file("launcher-window.ini");
     std::filesystem::remove(size_file);
     if (width != 0) std::ofstream(size_file) << "logical_width=" << width << "\nlogical_height=" << height << "\n";
-    ImRect tip;
+    ImRect tip, item;
+    float spacing = 0;
     u32 last = 0;
     int tabs = 0, on_item = 0;
     // The page round the focused item, as it stands: the item's place and every region's scroll and size.
@@ -948,11 +951,19 @@ TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
       return now;
     };
     const std::string picture = folder.file("under-tip.png");
-    const auto tip_shows = [&](LauncherModel*) { return tooltip() != nullptr && items.shows_text(tip_text); };
+    // The focus's tip: the pointer, put in the window's corner, rests on no item. (Left where the test before
+    // put it, it may rest on an item whose own tip shows once it has been still for long enough, which the
+    // frames of a loaded machine reach sooner.)
+    const auto tip_shows = [&](LauncherModel*) {
+      return tooltip() != nullptr && GImGui->HoveredId == 0 && items.shows_text(tip_text);
+    };
     steps({
         {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
          [&](LauncherModel* m) {
            items.record_text();
+           ScreenItem corner;
+           corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
+           point_at(corner);
            launcher_model_set_view(m, view);
          }},
         // Tab, as a person does, until the tip shows.
@@ -999,11 +1010,22 @@ TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
            }
            return false;
          },
-         [&](LauncherModel*) { tip = tooltip()->Rect(); }},
+         [&](LauncherModel*) {
+           tip = tooltip()->Rect();
+           item = ImRect(focused()->x0, focused()->y0, focused()->x1, focused()->y1);
+           spacing = ImGui::GetStyle().ItemSpacing.y;
+         }},
     });
     ASSERT_GT(tip.GetArea(), 0.0f) << tip_text;
-    EXPECT_LT(light_share(picture, tip), 0.0005)
-        << tip_text << " at " << tip.Min.x << "," << tip.Min.y << " " << tip.Max.x << "," << tip.Max.y;
+    if (clear_beside) {
+      EXPECT_LT(light_share(picture, tip), 0.0005)
+          << tip_text << " at " << tip.Min.x << "," << tip.Min.y << " " << tip.Max.x << "," << tip.Max.y;
+    } else {
+      const float dx = std::max({0.0f, item.Min.x - tip.Max.x, tip.Min.x - item.Max.x});
+      const float dy = std::max({0.0f, item.Min.y - tip.Max.y, tip.Min.y - item.Max.y});
+      EXPECT_FALSE(tip.Overlaps(item)) << tip_text;
+      EXPECT_LE(dx + dy, 2 * spacing + 1) << tip_text << " is " << dx << " across and " << dy << " down from its item";
+    }
     if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0')
       std::filesystem::copy_file(
           picture,

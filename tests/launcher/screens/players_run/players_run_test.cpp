@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "launcher/screens/frame/host_controls.hpp"
 #include "launcher/shell/platform.hpp"
 #include "launcher_host/launcher_host.hpp"
+#include "launcher_screen/capture_change.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
 #include "launcher_screen/reading_walk.hpp"
 #include "platform/process.hpp"
@@ -166,15 +168,24 @@ TEST_F(PlayersRun, AKeyBoundToTwoRemoteButtonsNamesTheOtherOnEachRow) {
   EXPECT_EQ(tip, "Also bound to: " + b_row) << a_row;
 }
 
-// The same mark reached by keys: its tip covers neither the focused button nor the grid's buttons round
-// it, which Tab and the arrows go to next. No place next to the button is clear of them, so the tip lies
-// in the button's column just past the grid's last row.
-TEST_F(PlayersRun, TheAlsoBoundTipOfAFocusedButtonLeavesTheGridInSight) {
+// The same mark reached by Tab: its tip sits next to the focused button, where a person reads it as that
+// button's, and does not cover it. In the grid every place next to the button covers a neighbour; the
+// nearest place clear of them lay two rows down, beside another row's button. The window's pictures
+// before and while the tip shows differ only there.
+TEST_F(PlayersRun, TheAlsoBoundTipOfAFocusedButtonSitsNextToIt) {
   host.settings.binding_key[0][8] = SDL_SCANCODE_K;
   host.settings.binding_key[0][9] = SDL_SCANCODE_K;
   ImRect button, tip;
-  std::vector<ImRect> grid;
-  int shown = 0;
+  float spacing = 0;
+  int steady = 0;
+  u32 last = 0;
+  const std::string before = folder.file("before-tip.png"), after = folder.file("with-tip.png");
+  const auto on_button = [&] { return ending("##bind8_0") != nullptr && GImGui->NavId == ending("##bind8_0")->id; };
+  const auto capture = [&](const std::string& file) {
+    EXPECT_EQ(sablon::testing::display_command("import -window " + std::to_string(window) + " " +
+                                               sablon::testing::shell_word("png:" + file)),
+              0);
+  };
   steps({
       {[&](LauncherModel*) { return items.find("Configure") != nullptr; },
        [&] {
@@ -184,36 +195,58 @@ TEST_F(PlayersRun, TheAlsoBoundTipOfAFocusedButtonLeavesTheGridInSight) {
       {[&](LauncherModel* m) { return m->view == kViewController && ending("##bind8_0") != nullptr; },
        // The pointer away from the grid, as after a person's last click.
        [&] { point_at(*items.find("< Back")); }},
-      {[&](LauncherModel*) { return ++shown > 5; },
+      // Tab, once each press has moved the focus, until the button has it; its tip is held back until the
+      // page, steady, is captured without it.
+      {[&](LauncherModel*) {
+         GImGui->HoverItemDelayTimer = -1000.0f;
+         for (ImGuiWindow* w : GImGui->Windows)
+           if ((w->Flags & ImGuiWindowFlags_Tooltip) != 0) w->HiddenFramesCannotSkipItems = 2;
+         if (!on_button()) {
+           steady = 0;
+           if (focused() != nullptr && focused()->id != last) {
+             last = focused()->id;
+             key("Tab");
+           }
+           return false;
+         }
+         return ++steady > 5;
+       },
        [&] {
-         shown = 0;
-         sablon::testing::focus_as_keys_leave_it(*ending("##bind8_0"));
+         capture(before);
+         GImGui->HoverItemDelayTimer = 0.0f;
+         steady = 0;
        }},
       // The tip shown, and steady, for the focus.
       {[&](LauncherModel*) {
-         const ImGuiWindow* window = ImGui::FindWindowByName("##Tooltip_00");
-         const bool up = window != nullptr && window->Active && items.shows_text("Also bound to:") &&
-                         GImGui->NavId == ending("##bind8_0")->id;
-         shown = up ? shown + 1 : 0;
-         return shown > 5;
+         const ImGuiWindow* shown = ImGui::FindWindowByName("##Tooltip_00");
+         const bool up = shown != nullptr && shown->Active && items.shows_text("Also bound to:") && on_button();
+         steady = up ? steady + 1 : 0;
+         return steady > 5;
        },
        [&] {
          const sablon::testing::ScreenItem& b = *ending("##bind8_0");
          button = ImRect(b.x0, b.y0, b.x1, b.y1);
          tip = ImGui::FindWindowByName("##Tooltip_00")->Rect();
-         for (const sablon::testing::ScreenItem& item : items.items())
-           if (item.label.find("##bind") != std::string::npos) grid.emplace_back(item.x0, item.y0, item.x1, item.y1);
+         spacing = ImGui::GetStyle().ItemSpacing.y;
+         capture(after);
          if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0')
-           (void)sablon::testing::display_command(
-               "import -window " + std::to_string(window) + " " +
-               sablon::testing::shell_word(std::string(keep) + "/also-bound-tip.png"));
+           std::filesystem::copy_file(after, std::string(keep) + "/also-bound-tip.png",
+                                      std::filesystem::copy_options::overwrite_existing);
        }},
   });
   ASSERT_GT(tip.GetArea(), 0.0f);
-  EXPECT_GE(grid.size(), 15u);
-  for (const ImRect& r : grid)
-    EXPECT_FALSE(tip.Overlaps(r)) << "the tip covers the grid's button at " << r.Min.x << "," << r.Min.y;
-  EXPECT_TRUE(tip.Min.x < button.Max.x && tip.Max.x > button.Min.x) << "the tip is out of the button's column";
+  const float dx = std::max({0.0f, button.Min.x - tip.Max.x, tip.Min.x - button.Max.x});
+  const float dy = std::max({0.0f, button.Min.y - tip.Max.y, tip.Min.y - button.Max.y});
+  EXPECT_FALSE(tip.Overlaps(button));
+  EXPECT_LE(dx + dy, 2 * spacing + 1) << "the tip is " << dx << " across and " << dy << " down from the button";
+  // On the screen: what the tip changed lies within the tip, none of it on the button.
+  const ImRect drawn = sablon::testing::changed_box(before, after);
+  ASSERT_GT(drawn.GetArea(), 0.0f) << "the captures show no tip";
+  ImRect within = tip;
+  within.Expand(2.0f);
+  EXPECT_TRUE(within.Contains(drawn)) << "the window changed at " << drawn.Min.x << "," << drawn.Min.y << " "
+                                      << drawn.Max.x << "," << drawn.Max.y;
+  EXPECT_FALSE(drawn.Overlaps(button)) << "the tip is drawn over the button";
 }
 
 }  // namespace
