@@ -414,7 +414,14 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
       const f64 sum = x + y;
       odd = sum;
       bool apart;  // the sum needs placing: its double may lie on the other side of a single than it does
-      if constexpr (!kUsesC) {
+      if constexpr (!kUsesC && !PlacesRareSums) {
+        // A page's own code serves a sum of singles on its exactness alone, tested on every sum: about as
+        // many instructions as the exponents' test below, with a branch almost never taken. The exponents'
+        // test follows the data, and its branch, missed often in the gradient noise of the guest-code
+        // benchmark, cost that a tenth of its time; the exactness test, on the vector unit, costs the
+        // single-precision maths there a few percent.
+        apart = true;
+      } else if constexpr (!kUsesC) {
         // A sum of two singles is exact when their exponents lie within 28 of each other (the 24-bit
         // mantissas and a carry span at most 53 bits); only the others need the error term to place it.
         // The test takes the operands' high words without their signs, exponent and the top of the
