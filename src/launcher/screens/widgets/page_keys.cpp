@@ -1,5 +1,4 @@
 #include "launcher/screens/widgets/page_keys.hpp"
-#include "launcher/screens/widgets/widget_keys.hpp"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>
@@ -15,6 +14,7 @@
 #include "launcher/model/model.hpp"
 #include "launcher/screens/widgets/item_hooks.hpp"
 #include "launcher/screens/widgets/reading_order.hpp"
+#include "launcher/screens/widgets/widget_keys.hpp"
 #include "launcher/shell/platform.hpp"
 
 namespace {
