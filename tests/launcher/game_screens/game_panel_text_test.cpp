@@ -166,8 +166,7 @@ TEST(GamePanelText, AFailureSaysWhatToDoAndWhatPlayStillRuns) {
 }
 
 // Why Play cannot run is written on the page where the panel has no sentence of its own: the key, while it
-// is missing, and the import, while nothing is installed, chosen or refused. A file waiting for the key
-// gets the words of its own help, not a second wording.
+// is missing. A file waiting for the key gets the words of its own help, not a second wording.
 TEST(GamePanelText, TheFirstStepsSayEachThingOnce) {
   LauncherTestHost host("wii");
   wii_texts(host);
@@ -182,7 +181,7 @@ TEST(GamePanelText, TheFirstStepsSayEachThingOnce) {
   } cases[] = {
       {false, "", "", "First choose the Wii common key in Settings, then import the game WAD here."},
       {false, "/games/demo.wad", "", panel::waiting_help()},
-      {true, "", "", "Import the game WAD here to enable Play."},
+      {true, "", "", ""},
       {true, "", "/user/demo.wad", ""},
       // The key cleared after an install: Play is greyed out, and the page says why.
       {false, "", "/user/demo.wad", "Choose the Wii common key in Settings: Play needs it to run the game."},

@@ -301,8 +301,8 @@ TEST_F(WiiScreens, TheHostedMenuWithoutBoxArtDrawsItsPictureAndSystemFiles) {
         << "the inner rectangle of column " << column << ", row " << row;
   }
 
-  // The extracted folder goes to the host's import as chosen; the host's reason for refusing it shows
-  // once, in the "(?)" beside "Import failed".
+  // The extracted folder goes to the host's import as chosen; the host's reason for refusing it, which
+  // names no path, shows once, whole, under "Import failed", with no "(?)" to repeat it.
   host_.answer("host.disc_prepare_progress", 0);
   host_.out_text("host.disc_prepare_progress", 1, "The folder holds no system title.");
   fs::create_directory(folder_.path() / "nand");
@@ -314,9 +314,10 @@ TEST_F(WiiScreens, TheHostedMenuWithoutBoxArtDrawsItsPictureAndSystemFiles) {
   ASSERT_TRUE(until([&] { return host_.count("host.disc_prepare_progress") == 1 && !m_->job_busy; }));
   EXPECT_EQ(host_.calls("host.disc_prepare_progress")[0].args.at(0), (folder_.path() / "nand").string());
   ASSERT_TRUE(reads("Import failed"));
-  EXPECT_EQ(text_.find("The folder holds no system title."), std::string::npos);
-  hover("(?)##The folder holds no system title.");
   ASSERT_TRUE(reads("The folder holds no system title."));
+  const std::size_t first = text_.find("The folder holds no system title.");
+  EXPECT_EQ(text_.find("The folder holds no system title.", first + 1), std::string::npos) << text_;
+  EXPECT_EQ(text_.find("(?)"), std::string::npos) << text_;
 }
 
 TEST_F(WiiScreens, TheSystemOptionsSwitchShowsTheOriginalSystemData) {

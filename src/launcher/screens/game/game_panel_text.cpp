@@ -98,15 +98,8 @@ std::string failure_keeps_game(const LauncherModel& m) {
 const char* waiting_help() { return "Select the common key in Settings to finish importing this WAD."; }
 
 std::string first_steps(const LauncherModel& m) {
-  if (!m.media_key_required) return {};
+  if (!m.media_key_required || m.media_key_present) return {};
   const bool installed = m.media_source[0] != '\0';
-  if (m.media_key_present) {
-    // A refused file has its failure and its action written out; a file being imported has its progress.
-    if (installed || waiting_for_key(m) || m.failed_disc_path[0] != '\0' || m.error_text[0] != '\0' || m.job_busy ||
-        launcher_model_rom_verified(&m))
-      return {};
-    return "Import the " + launcher_system_media::media_in_sentence(m) + " here to enable Play.";
-  }
   if (waiting_for_key(m)) return waiting_help();
   const char* key = launcher_system_media::key_heading(m);
   if (installed) return std::string("Choose the ") + key + " in Settings: Play needs it to run the game.";

@@ -45,7 +45,7 @@ std::string failure_keeps_game(const LauncherModel& m);
 const char* waiting_help();
 // Why Play cannot run yet, where the panel says it nowhere else: while the required key is missing, the
 // key and where it is chosen (then the game file, when none is installed); for a file waiting for the
-// key, its help; with the key and nothing installed, chosen or refused, the import. Empty otherwise.
+// key, its help. Empty otherwise.
 std::string first_steps(const LauncherModel& m);
 
 const char* game_file_heading(const LauncherModel& m);

@@ -152,7 +152,7 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
   std::vector<Step> up_from_play_to_the_body_end(std::function<bool()> ready,
                                                  std::function<void(const ScreenItem&)> landed) {
     return {
-        {[this, ready](LauncherModel*) { return ready(); },
+        {[ready](LauncherModel*) { return ready(); },
          [this](LauncherModel*) {
            ASSERT_TRUE(focus_on("PLAY##play")) << focus_label();
            pressed_at_ = frames;
