@@ -302,7 +302,7 @@ TEST_F(WiiScreens, TheHostedMenuWithoutBoxArtDrawsItsPictureAndSystemFiles) {
   }
 
   // The extracted folder goes to the host's import as chosen; the host's reason for refusing it, which
-  // names no path, shows once, whole, under "Import failed", with no "(?)" to repeat it.
+  // names no path, is written whole under "Import failed" as what to do, and its "(?)" holds it too.
   host_.answer("host.disc_prepare_progress", 0);
   host_.out_text("host.disc_prepare_progress", 1, "The folder holds no system title.");
   fs::create_directory(folder_.path() / "nand");
@@ -314,10 +314,9 @@ TEST_F(WiiScreens, TheHostedMenuWithoutBoxArtDrawsItsPictureAndSystemFiles) {
   ASSERT_TRUE(until([&] { return host_.count("host.disc_prepare_progress") == 1 && !m_->job_busy; }));
   EXPECT_EQ(host_.calls("host.disc_prepare_progress")[0].args.at(0), (folder_.path() / "nand").string());
   ASSERT_TRUE(reads("Import failed"));
+  EXPECT_TRUE(reads("The folder holds no system title."));
+  hover("(?)##The folder holds no system title.");
   ASSERT_TRUE(reads("The folder holds no system title."));
-  const std::size_t first = text_.find("The folder holds no system title.");
-  EXPECT_EQ(text_.find("The folder holds no system title.", first + 1), std::string::npos) << text_;
-  EXPECT_EQ(text_.find("(?)"), std::string::npos) << text_;
 }
 
 TEST_F(WiiScreens, TheSystemOptionsSwitchShowsTheOriginalSystemData) {

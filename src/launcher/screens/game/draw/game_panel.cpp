@@ -97,14 +97,12 @@ void file_line(const LauncherTheme& th, const gp::FileLine& line) {
 }
 
 // The failure beside the game it leaves in place: the line, with the host's whole sentence in the "(?)"
-// beside it where the page shows only part of it, and under it what a person can do and whether Play
-// still runs the game installed before.
+// beside it, and under it what a person can do and whether Play still runs the game installed before.
 void import_failed(LauncherModel* m, const LauncherTheme& th) {
   if (m->error_text[0] == '\0') return;
   coloured(th.warn, gp::import_failure(*m, tr("Import failed")).c_str());
-  const std::string action = gp::failure_action(*m);
-  if (action != m->error_text) media_help(m->error_text);
-  wrapped(th.text_muted, action.c_str());
+  media_help(m->error_text);
+  wrapped(th.text_muted, gp::failure_action(*m).c_str());
   if (const std::string keeps = gp::failure_keeps_game(*m); !keeps.empty()) wrapped(th.text_muted, keeps.c_str());
 }
 
