@@ -1,0 +1,237 @@
+// Settings' common key row and Restore Defaults on the launcher run's real window, pressed by keys: the key's
+// browser answers a name it does not take with the files it takes, its Clear leaves the focus beside it, and
+// the Wii host's Restore Defaults says what it keeps, keeps it, and fits its captions to their buttons.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../../../import/wad_fixture.hpp"
+#include "launch/host_state.hpp"
+#include "launch/package.hpp"
+#include "launch/wii_descriptor.hpp"
+#include "launcher/screens/game/game_panel_text.hpp"
+#include "launcher/screens/widgets/pickers.hpp"
+#include "page_view_run.hpp"
+
+namespace {
+
+using sablon::testing::light_pixels;
+using sablon::testing::PageViewRun;
+using sablon::testing::ScreenItem;
+using sablon::testing::Step;
+using sablon::testing::window_shot;
+
+// The host's key check taking every file, and no file, into the key's path.
+int take_key(const char* path, char*, int, void* model) {
+  auto* m = static_cast<LauncherModel*>(model);
+  std::snprintf(m->media_key_path, static_cast<std::size_t>(m->media_key_path_size), "%s", path);
+  return 1;
+}
+
+// Each name the key's browser does not take (a file of another type, a folder, nothing) is answered with
+// the sentence naming the files it takes, on every press.
+TEST_F(PageViewRun, TheKeysBrowserAnswersANameItDoesNotTakeWithTheFilesItTakes) {
+  const std::string wad = folder.file("game.wad");
+  std::ofstream(wad, std::ios::binary) << "wad";
+  const std::string home = folder.path().string();
+  const std::optional<std::string> kept_home = sablon::platform::environment_variable("HOME");
+  sablon::platform::set_environment_variable("HOME", home);
+  const std::string takes = "Select an existing file matching: ";
+  struct Name {
+    std::string typed;
+    std::string answer;  // the browser's warning begins so (each is the same sentence: it is cleared between)
+  };
+  const std::vector<Name> names = {
+      {wad, takes},
+      {home, takes},
+      {folder.file("missing.bin"), takes},
+  };
+  std::size_t at = 0;
+  int phase = 0;
+  std::string last_message;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel* m) {
+         std::snprintf(m->rom_path, sizeof m->rom_path, "%s", wad.c_str());
+         launcher_model_set_view(m, kViewSettings);
+         tabbed_from = 0;
+       }},
+      {[&](LauncherModel*) { return tab_to("Select key file..."); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel*) { return focus_on("##builtin_picker_selected"); },
+       [&](LauncherModel*) {
+         key("ctrl+a Delete");
+         type(names[at].typed);
+         key("Return");
+       }},
+      // Each answer; then the box clicked, as a person clicks it (the pointer first, the press on a later
+      // frame), emptied (Ctrl+A, Delete) and given the next name once it takes the keys.
+      {[&](LauncherModel*) {
+         const ScreenItem* box = items.find("##builtin_picker_selected");
+         if (box == nullptr) return false;
+         if (phase == 1) {
+           press();
+           phase = 2;
+         } else if (phase == 2 && GImGui->ActiveId == box->id) {
+           key("ctrl+a Delete");
+           type(names[at].typed);
+           key("Return");
+           phase = 0;
+         } else if (phase == 0) {
+           if (g_picker.message[0] != '\0') last_message = g_picker.message;
+           if (!std::string_view(g_picker.message).starts_with(names[at].answer)) return false;
+           g_picker.message[0] = '\0';
+           if (++at == names.size()) return true;
+           point_at(*box);
+           phase = 1;
+         }
+         return false;
+       },
+       [&](LauncherModel*) { key("Escape"); }},
+  });
+  sablon::platform::set_environment_variable("HOME", kept_home);
+  EXPECT_EQ(at, names.size()) << "the browser said: " << last_message;
+}
+
+// The Wii host's Restore Defaults, pressed in the smallest window as a person presses it: the question
+// says what a Wii user keeps (the common key, the installed game and its saves), not a cartridge
+// console's ROM, SRAM and save states, and each of its buttons' captions stands clear of the button's
+// border by the frame's padding, in the fonts the launcher draws in. Cancelled it changes nothing; taken,
+// a changed setting is back at its default while the key stays chosen and the panel still names the game.
+TEST_F(PageViewRun, TheWiiHostsRestoreDefaultsSaysWhatItKeepsAndItsCaptionsFitTheirButtons) {
+  SABLON_SKIP_CAPTURE_UNDER_WINE("the dialog's buttons are probed in a capture of the window");
+  namespace wad = sablon::import::testing;
+  sablon::launch::TitlePackage package;
+  package.boot_title = wad::kGameTitle;
+  package.uid = wad::kGameUser;
+  package.gid = wad::kGameGroup;
+  package.name = "Demo";
+  package.import_wad = true;
+  const std::string user = folder.file("user");
+  std::filesystem::create_directories(user);
+  sablon::launch::open_host_state(package, user);
+  const sablon::launch::WiiDescriptor wii{package, user};
+  // The key and the game, chosen and installed before Settings is opened.
+  const sablon::import::AesKey common = wad::random_key();
+  const std::string key_file = folder.file("key.bin"), game = folder.file("game.wad");
+  std::ofstream(key_file, std::ios::binary) << std::string(common.begin(), common.end());
+  const std::vector<u8> bytes = sablon::import::write_wad(wad::game_title(), common, wad::random_key());
+  std::ofstream(game, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const auto keeps = [&](LauncherModel* m) {
+    EXPECT_EQ(std::string(m->media_key_path), key_file) << "the key stays chosen";
+    EXPECT_TRUE(m->media_key_present);
+    EXPECT_EQ(launcher_game_panel::game_file_line(*m).text, "game.wad") << "the panel still names the game";
+    EXPECT_TRUE(launcher_model_can_launch(m));
+  };
+  int opened_at = -1, settled_at = -1, turned = -1;
+  std::size_t state = 0;
+  step_through(
+      std::vector<Step>{
+          {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && items.find("Settings"); },
+           [&](LauncherModel* m) {
+             ASSERT_TRUE(launcher_model_set_system_media_key_path(m, key_file.c_str()));
+             launcher_model_start_prepare_disc(m, game.c_str());
+           }},
+          {[](LauncherModel* m) { return !m->job_busy; },
+           [&](LauncherModel* m) {
+             ASSERT_STREQ(m->error_text, "");
+             keeps(m);
+             items.record_text();
+             click_item(*items.find("Settings"));
+           }},
+          // A setting changed from its default: the volume turned down a step.
+          {[&](LauncherModel* m) {
+             if (m->view != kViewSettings || !items.find("-##volume")) return false;
+             if (settled_at < 0) settled_at = frames;
+             return frames >= settled_at + 8;  // the page laid out where the pointer goes
+           },
+           [&](LauncherModel* m) {
+             turned = m->settings.volume - 5;
+             ASSERT_NE(turned, m->defaults.volume);
+             click_item(*items.find("-##volume"));
+           }},
+          {[&](LauncherModel* m) { return m->settings.volume == turned && items.find("Restore Defaults"); },
+           [&](LauncherModel*) { click_item(*items.find("Restore Defaults")); }},
+          {[&](LauncherModel* m) {
+             if (!m->restore_defaults_confirm || items.starting_with("Restore Defaults").size() != 2) return false;
+             if (opened_at < 0) opened_at = frames;
+             return frames >= opened_at + 8;  // the dialog sized and centred
+           },
+           [&](LauncherModel*) {
+             EXPECT_TRUE(items.shows_text("Your Wii common key, the installed game and its saves are not changed."));
+             EXPECT_FALSE(items.shows_text("SRAM"));
+             const auto shot = window_shot(folder, "restore-defaults");
+             const float pad = ImGui::GetStyle().FramePadding.x;
+             for (const char* caption : {"Cancel", "Restore Defaults"}) {
+               const std::vector<ScreenItem> found = items.starting_with(caption);
+               ASSERT_FALSE(found.empty()) << caption;
+               const ScreenItem& b = found.back();  // the dialog's, drawn after the page's
+               // The strips between each side's border and where the padding ends: no caption there.
+               const ImRect left(b.x0 + 2, b.y0 + 2, b.x0 + pad - 2, b.y1 - 2);
+               const ImRect right(b.x1 - pad + 2, b.y0 + 2, b.x1 - 2, b.y1 - 2);
+               EXPECT_EQ(light_pixels(shot, left), 0) << caption << " touches its left border";
+               EXPECT_EQ(light_pixels(shot, right), 0) << caption << " touches its right border";
+               EXPECT_GT(light_pixels(shot, ImRect(b.x0, b.y0, b.x1, b.y1)), 0) << caption << " is drawn";
+             }
+             key("Escape");
+           }},
+          {[](LauncherModel* m) { return !m->restore_defaults_confirm; },
+           [&](LauncherModel* m) {
+             EXPECT_EQ(m->settings.volume, turned) << "Cancel restores nothing";
+             click_item(*items.find("Restore Defaults"));
+           }},
+          // The dialog's own Restore Defaults, pressed as the sentence above it promises.
+          {[&](LauncherModel* m) {
+             return m->restore_defaults_confirm && items.starting_with("Restore Defaults").size() == 2;
+           },
+           [&](LauncherModel*) { click_item(items.starting_with("Restore Defaults").back()); }},
+          {[](LauncherModel* m) { return !m->restore_defaults_confirm; },
+           [&](LauncherModel* m) {
+             EXPECT_EQ(m->settings.volume, m->defaults.volume) << "the changed setting is back at its default";
+             keeps(m);
+           }},
+      },
+      state);
+  EXPECT_EQ(run_window("Demo", &host.settings, wii.config()), kRunQuit);
+  EXPECT_EQ(state, 8u) << "stopped at step " << state;
+  sablon::launch::reset_host_state();
+}
+
+// A button that goes away under the focus leaves the focus, with its ring, on the item beside it: Clear
+// pressed by keys on the key's row leaves it on "Select key file...", and Tab goes on from there.
+TEST_F(PageViewRun, AButtonThatGoesAwayUnderTheFocusLeavesItOnTheItemBeside) {
+  std::snprintf(key_path, sizeof key_path, "%s", "wii-common-key.bin");
+  key_set = take_key;
+  u32 from = 0;
+  int gone_at = 0;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel* m) { return m->view == kViewSettings && focused() != nullptr; },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) { return tab_to("Clear") && GImGui->NavCursorVisible; },
+       [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel*) { return items.find("Clear") == nullptr; }, [&](LauncherModel*) { gone_at = frames; }},
+      // The frame after the one without it.
+      {[&](LauncherModel*) { return frames >= gone_at + 2; },
+       [&](LauncherModel*) {
+         EXPECT_TRUE(focus_on("Select key file...")) << focus_label();
+         EXPECT_TRUE(GImGui->NavCursorVisible);
+         from = focused() != nullptr ? focused()->id : 0;
+         key("Tab");
+       }},
+      {[&](LauncherModel*) { return focused() != nullptr && focused()->id != from && GImGui->NavCursorVisible; },
+       [](LauncherModel*) {}},
+  });
+}
+
+}  // namespace
