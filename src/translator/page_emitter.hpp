@@ -52,9 +52,19 @@ struct PageEmitter {
   WrittenAgain again;
   // The low-bit selects (see page_selects), found as the first word is written.
   SelectRoles selects;
+  // CRC steps with a hook site among their words, or whose t or s a word of theirs holds in a local written
+  // again (see written_again), are left to their selects.
   SelectRoles& found_selects() {
-    if (selects.role.empty())
+    if (selects.role.empty()) {
       selects = low_bit_selects(std::span(words).first(std::min<std::size_t>(count, words.size())), starts);
+      for (u32 k = 0; k < selects.role.size(); ++k) {
+        if (selects.role[k] != SelectRole::kSteps) continue;
+        const u32 held = (u32{1} << isa::ra(words[k].bits)) | (u32{1} << isa::rs(words[k].bits));
+        for (u32 j = k; j < k + kCrcStepsWords && selects.role[k] == SelectRole::kSteps; ++j) {
+          if (has_site[j] || (j < again.locals.size() && (again.locals[j] & held) != 0)) drop_crc_steps(selects, k);
+        }
+      }
+    }
     return selects;
   }
   // Every exit of the page and every return after an exception goes through one shared block of each

@@ -130,7 +130,9 @@ void PageEmitter::instruction(u32 k) {
   if (leaves_inner_loop(k)) call = fmt::format("op_bc_out(e, 0x{:08X}u)", w.bits);
   // A low-bit select makes t whole at its first word (see page_selects).
   const SelectRoles& roles = found_selects();
-  if (roles.role[k] == SelectRole::kFirst) {
+  if (roles.role[k] == SelectRole::kSteps) {
+    call = fmt::format("op_crc_steps<{}u>(e, 0x{:08X}u)", roles.select[k].chosen, w.bits);
+  } else if (roles.role[k] == SelectRole::kFirst) {
     call = fmt::format("op_rlwinm_select<{}u>(e, 0x{:08X}u)", roles.select[k].chosen, w.bits);
   } else if (roles.role[k] == SelectRole::kRest) {
     call = fmt::format("op_select_rest(e, 0x{:08X}u)", w.bits);

@@ -44,6 +44,41 @@ std::optional<u32> and_with(const Word& w, u32 t) {
   return std::nullopt;
 }
 
+// `srwi s,s,1` and `xor s,s,t` (or s,t,s), no record forms.
+bool shift_of(const Word& w, u32 s) {
+  return named(w.row, {"op_rlwinm"}) && isa::ra(w.bits) == s && isa::rs(w.bits) == s && isa::sh(w.bits) == 31 &&
+         isa::mb(w.bits) == 1 && isa::me(w.bits) == 31 && !isa::rc(w.bits);
+}
+bool xor_of(const Word& w, u32 s, u32 t) {
+  if (!named(w.row, {"op_xor"}) || isa::rc(w.bits) || isa::ra(w.bits) != s) return false;
+  const u32 a = isa::rs(w.bits);
+  const u32 b = isa::rb(w.bits);
+  return (a == s && b == t) || (a == t && b == s);
+}
+
+// One CRC step from word k, whose select is given: the shift among its next three words, the xor after.
+bool crc_step_at(std::span<const Word> words, const LowBitSelect& select, u32 k, u32 t, u32 s) {
+  if (isa::ra(words[k].bits) != t || isa::rs(words[k].bits) != s || select.last > k + 3) return false;
+  u32 shifts = 0;
+  for (u32 j = k + 1; j <= k + 3; ++j) {
+    if (j != select.negation && j != select.last) shifts += shift_of(words[j], s) ? 1 : 0;
+  }
+  return shifts == 1 && xor_of(words[k + 4], s, t);
+}
+
+// Whether the words from k, whose selects at k and k + 5 are given, are two CRC steps.
+bool crc_steps_at(std::span<const Word> words, const std::vector<bool>& starts, const LowBitSelect& first,
+                  const LowBitSelect& second, u32 k) {
+  if (k + kCrcStepsWords > words.size() || first.chosen != second.chosen) return false;
+  for (u32 j = k + 1; j < k + kCrcStepsWords; ++j) {
+    if (starts[j] || !words[j - 1].falls_through) return false;
+  }
+  const u32 t = isa::ra(words[k].bits);
+  const u32 s = isa::rs(words[k].bits);
+  if (t == s || first.chosen == s) return false;
+  return crc_step_at(words, first, k, t, s) && crc_step_at(words, second, k + 5, t, s);
+}
+
 }  // namespace
 
 std::optional<LowBitSelect> low_bit_select_at(std::span<const Word> words, const std::vector<bool>& starts, u32 k) {
@@ -85,7 +120,26 @@ SelectRoles low_bit_selects(std::span<const Word> words, const std::vector<bool>
     roles.role[select->negation] = SelectRole::kRest;
     roles.role[select->last] = SelectRole::kRest;
   }
+  // Two CRC steps from a select's first word, taken from the first word on: the first pair of a longer run
+  // of steps keeps its first step.
+  for (u32 k = 0; k + kCrcStepsWords <= words.size(); ++k) {
+    if (roles.role[k] != SelectRole::kFirst || roles.role[k + 5] != SelectRole::kFirst) continue;
+    if (!crc_steps_at(words, starts, roles.select[k], roles.select[k + 5], k)) continue;
+    roles.role[k] = SelectRole::kSteps;
+    for (u32 j = k + 1; j < k + kCrcStepsWords; ++j) roles.role[j] = SelectRole::kRest;
+    k += kCrcStepsWords - 1;
+  }
   return roles;
+}
+
+void drop_crc_steps(SelectRoles& roles, u32 k) {
+  if (roles.role[k] != SelectRole::kSteps) return;
+  for (u32 j = k; j < k + kCrcStepsWords; ++j) roles.role[j] = SelectRole::kNone;
+  for (const u32 first : {k, k + 5}) {
+    roles.role[first] = SelectRole::kFirst;
+    roles.role[roles.select[first].negation] = SelectRole::kRest;
+    roles.role[roles.select[first].last] = SelectRole::kRest;
+  }
 }
 
 void drop_select(SelectRoles& roles, u32 k) {

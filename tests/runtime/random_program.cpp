@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
 #include <string_view>
 
 #include "runtime/dispatch.hpp"
@@ -382,6 +383,33 @@ struct Generator {
     out << "  and " << t << "," << (coin() ? t : x) << ",";
     out << (coin() ? x : t);
   }
+  // Two to four steps of a bitwise CRC (`clrlwi t,s,31`, `srwi s,s,1`, `neg t,t`, `and t,t,x` in some
+  // order with the clrlwi first and the negation before the and, then `xor s,s,t`), which a page makes two
+  // at a time, on registers that may alias; x even first, as a CRC's polynomial is, or as it comes. Now and
+  // then a word inside the run (a branch to the next word, a rewrite of x, s or t, a read of t) leaves the
+  // steps around it to their selects.
+  void crc_steps() {
+    const std::string t = std::to_string(gpr());
+    const std::string s = std::to_string(gpr());
+    const std::string x = std::to_string(gpr());
+    if (coin()) out << "rlwinm " << x << "," << x << ",0,0,30\n  ";
+    const u32 steps = 2 + below(3);
+    std::vector<std::string> run;
+    for (u32 step = 0; step < steps; ++step) {
+      std::vector<std::string> middle = {"neg " + t + "," + t, "and " + t + "," + (coin() ? t + "," + x : x + "," + t)};
+      middle.insert(middle.begin() + below(3), "srwi " + s + "," + s + ",1");
+      run.push_back("clrlwi " + t + "," + s + ",31");
+      run.insert(run.end(), middle.begin(), middle.end());
+      run.push_back("xor " + s + "," + (coin() ? s + "," + t : t + "," + s));
+    }
+    if (below(4) == 0) {
+      const std::string rewritten = std::array{x, s, t}[below(3)];
+      const std::string breakers[] = {"b 1f\n1:", "addi " + rewritten + "," + rewritten + ",1",
+                                      "addi " + std::to_string(gpr()) + "," + t + ",1"};
+      run.insert(run.begin() + 1 + below(static_cast<u32>(run.size()) - 1), breakers[below(3)]);
+    }
+    for (u32 j = 0; j < run.size(); ++j) out << run[j] << (j + 1 < run.size() ? "\n  " : "");
+  }
   void between_select_words(const u32 (&registers)[3]) {
     for (u32 k = below(3); k > 0; --k) {
       out << "  ";
@@ -616,7 +644,9 @@ struct Generator {
         float_instruction();
       } else if (options.products && pick < 5) {
         product_pair();
-      } else if (options.selects && pick < 5) {
+      } else if (options.selects && pick == 4) {
+        crc_steps();
+      } else if (options.selects && pick < 4) {
         low_bit_select();
       } else {
         integer_instruction();

@@ -32,7 +32,8 @@ struct RandomProgramOptions {
   // to the next word or a rewrite of an operand between them.
   bool products = false;
   // Low-bit selects (clrlwi t,s,31; neg t,t; and t,t,x, or x,t) with integer work, an access, a branch to
-  // the next word or a rewrite of one of their registers between the words.
+  // the next word or a rewrite of one of their registers between the words, and runs of bitwise CRC steps
+  // built on them.
   bool selects = false;
   // Paired-single work: arithmetic, sums, merges, compares, moves and quantised loads and stores under
   // random GQRs, which the sequences also change on the way; both halves of every floating-point

@@ -64,5 +64,68 @@ TEST(PageSelects, TheThreeWordsMakeOneSelectOnlyWhereNothingBetweenThemCanSeeOrC
   }
 }
 
+constexpr u32 xor_(u32 a, u32 s, u32 b) { return 31u << 26 | s << 21 | a << 16 | b << 11 | 316 << 1; }
+
+// A CRC step on t = r10, s = r9 and x = r6, as the compiler writes it: the shift after the first word.
+std::vector<u32> crc_step(u32 t = 10, u32 s = 9, u32 x = 6) {
+  return {clrlwi_31(t, s), neg(t, t), and_(t, t, x), srwi_1(s, s), xor_(s, s, t)};
+}
+std::vector<u32> joined(std::vector<u32> a, const std::vector<u32>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Which words begin two CRC steps made together: where ten words are two whole steps on the same three
+// registers, and nothing inside them starts a block; the first pair of a longer run is taken from its start.
+TEST(PageSelects, TwoWholeCrcStepsOnTheSameRegistersAreMadeTogether) {
+  struct Case {
+    const char* what;
+    std::vector<u32> words;
+    std::vector<u32> steps;  // the words that begin two steps
+    u32 start = 0;
+  };
+  const std::vector<u32> step = crc_step();
+  const std::vector<u32> shift_first = {clrlwi_31(10, 9), srwi_1(9, 9), neg(10, 10), and_(10, 6, 10), xor_(9, 10, 9)};
+  const Case cases[] = {
+      {"two steps", joined(step, step), {0}},
+      {"the shift first, the and's and the xor's operands the other way round", joined(step, shift_first), {0}},
+      {"three steps: the first two", joined(joined(step, step), step), {0}},
+      {"four steps: two pairs", joined(joined(step, step), joined(step, step)), {0, 10}},
+      {"one step", step, {}},
+      {"a block start at the second step", joined(step, step), {}, 5},
+      {"a block start at the last xor", joined(step, step), {}, 9},
+      {"x changed in the second step", joined(step, crc_step(10, 9, 7)), {}},
+      {"x the same as s", joined(crc_step(10, 9, 9), crc_step(10, 9, 9)), {}},
+      {"t the same as s", joined(crc_step(9, 9, 6), crc_step(9, 9, 6)), {}},
+      {"the xor into another register",
+       joined({clrlwi_31(10, 9), neg(10, 10), and_(10, 10, 6), srwi_1(9, 9), xor_(11, 9, 10)}, step),
+       {}},
+      {"no shift", joined({clrlwi_31(10, 9), neg(10, 10), and_(10, 10, 6), addi(11, 11, 1), xor_(9, 9, 10)}, step), {}},
+      {"the shift of another register",
+       joined({clrlwi_31(10, 9), neg(10, 10), and_(10, 10, 6), srwi_1(11, 11), xor_(9, 9, 10)}, step),
+       {}},
+  };
+  for (const Case& c : cases) {
+    const TestBlock block = test_block(kPage, c.words, c.start);
+    const SelectRoles roles = low_bit_selects(block.words, block.starts);
+    std::vector<u32> steps;
+    for (u32 k = 0; k < roles.role.size(); ++k) {
+      if (roles.role[k] == SelectRole::kSteps) steps.push_back(k);
+    }
+    EXPECT_EQ(steps, c.steps) << c.what;
+  }
+}
+
+// Steps given back (a hook site among their words) are their two selects again, with their own shifts and
+// xors.
+TEST(PageSelects, DroppedCrcStepsAreTheirTwoSelectsAgain) {
+  const TestBlock block = test_block(kPage, joined(crc_step(), crc_step()));
+  SelectRoles roles = low_bit_selects(block.words, block.starts);
+  ASSERT_EQ(roles.role[0], SelectRole::kSteps);
+  drop_crc_steps(roles, 0);
+  using enum SelectRole;
+  EXPECT_EQ(roles.role, (std::vector{kFirst, kRest, kRest, kNone, kNone, kFirst, kRest, kRest, kNone, kNone}));
+}
+
 }  // namespace
 }  // namespace sablon::translator
