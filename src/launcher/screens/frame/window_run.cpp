@@ -250,6 +250,7 @@ class WindowRun {
     ImGui::NewFrame();
     page_keys_frame_begins();
     sliders_stay_sliders();
+    alt_keeps_the_focus();
     mic_test_stop();
     draw_body();
     if (!job_view()) card_manager_ui::draw(m_, theme_);

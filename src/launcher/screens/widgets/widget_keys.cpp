@@ -3,12 +3,26 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <initializer_list>
+
+namespace {
+const ImGuiID kAltOwner = ImHashStr("launcher alt keys");
+}  // namespace
+
 void sliders_stay_sliders() {
   ImGuiContext& g = *GImGui;
   // Dear ImGui asks for the text box when Tab lands on an item or Enter presses it. Only sliders and drags
   // read that wish: a text field opens for any keyboard activation, and a pad's activations never ask it.
   if (g.NavActivateId != 0 && g.NavInputSource == ImGuiInputSource_Keyboard)
     g.NavActivateFlags &= ~ImGuiActivateFlags_PreferInput;
+}
+
+void alt_keeps_the_focus() {
+  // Dear ImGui moves the focus to a window's title bar when Alt is let go with no other key between (as
+  // a menu bar takes it on a desktop); on a page, whose regions have none, that puts the focus on an item
+  // of the page window itself, away from the person's item, or on one no longer drawn. An owner of both
+  // Alt keys keeps Dear ImGui from starting that move; Alt still reads as held, for Alt+Enter and the rest.
+  for (const ImGuiKey alt : {ImGuiKey_LeftAlt, ImGuiKey_RightAlt}) ImGui::SetKeyOwner(alt, kAltOwner);
 }
 
 bool page_text_box_keeps_escape() {
