@@ -12,6 +12,7 @@
 
 namespace {
 
+using sablon::testing::launcher_fullscreen;
 using sablon::testing::PageKeysRun;
 using sablon::testing::ring_pixels;
 using sablon::testing::ScreenItem;
@@ -97,6 +98,33 @@ TEST_F(AltKeyRun, ALoneAltLeavesTheFocusOnTheItem) {
              }},
             {[&](LauncherModel*) { return !g_picker.open; }, [](LauncherModel*) {}},
         });
+}
+
+// Fullscreen entered and left by Alt+Enter, or by F11, twice: the focus stays on the item it was on, and
+// Tab goes on from there.
+TEST_F(AltKeyRun, FullscreenInAndOutKeepsTheFocusOnTheItem) {
+  for (const char* keys : {"alt+Return", "F11"}) {
+    SCOPED_TRACE(keys);
+    u32 item = 0, next = 0;
+    steps(
+        on_import_knowing_next(item, next),
+        {
+            {[](LauncherModel*) { return true; }, [&](LauncherModel*) { keys_now(keys, 1); }},
+            {[&](LauncherModel*) { return launcher_fullscreen() && game_import() != nullptr; },
+             [&](LauncherModel*) { keys_now(keys, 1); }},
+            {[&](LauncherModel*) { return !launcher_fullscreen() && game_import() != nullptr; }, [](LauncherModel*) {}},
+            {after_frames(10),
+             [&](LauncherModel*) {
+               EXPECT_TRUE(focus_on("Import game WAD")) << "back from fullscreen the focus is on " << focus_label();
+               EXPECT_TRUE(GImGui->NavCursorVisible);
+               keys_now("Tab", 1);
+             }},
+            {after_frames(6),
+             [&](LauncherModel*) {
+               EXPECT_TRUE(focused() != nullptr && focused()->id == next) << "Tab went to " << focus_label();
+             }},
+        });
+  }
 }
 
 }  // namespace
