@@ -251,6 +251,7 @@ class WindowRun {
     page_keys_frame_begins();
     sliders_stay_sliders();
     alt_keeps_the_focus();
+    text_boxes_keep_their_text();
     mic_test_stop();
     draw_body();
     if (!job_view()) card_manager_ui::draw(m_, theme_);

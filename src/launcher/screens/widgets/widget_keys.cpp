@@ -30,3 +30,14 @@ bool page_text_box_keeps_escape() {
   // In a dialog Escape closes the dialog at once, its text box with it.
   return g.ActiveId != 0 && g.OpenPopupStack.Size == 0 && ImGui::GetInputTextState(g.ActiveId) != nullptr;
 }
+
+void text_boxes_keep_their_text() {
+  const ImGuiContext& g = *GImGui;
+  // Dear ImGui's own Escape puts back the text the box had before it was typed in (or clears a search).
+  // Left here first, as the frame begins, the box never sees the press: what was typed stays, and the box
+  // keeps the focus. A value typed over a slider is no text box of the page: its Escape still cancels it.
+  if (!page_text_box_keeps_escape() || ImGui::TempInputIsActive(g.ActiveId)) return;
+  if (!ImGui::IsKeyPressed(ImGuiKey_Escape, false, ImGuiKeyOwner_Any)) return;
+  ImGui::ClearActiveID();
+  ImGui::SetNavCursorVisible(true);
+}

@@ -1,6 +1,7 @@
 // What the pages answer to a person using only the keys, on the launcher run's real window: the home page
 // says why PLAY is greyed out once the key is cleared, a slider reached by Tab stays a slider, the long
-// rebuild's question opens on Cancel, and Escape in the Mods page's search leaves the box before the page.
+// rebuild's question opens on Cancel, and Escape in the Mods page's search leaves the box, its text kept, before the
+// page.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -165,8 +166,8 @@ TEST_F(PageAnswersRun, TheRebuildsQuestionOpensOnCancel) {
   EXPECT_EQ(g_rebuilds, 0);
 }
 
-// Escape while typing in the Mods page's search leaves the box and keeps the page; the next Escape goes
-// back home.
+// Escape while typing in the Mods page's search leaves the box with what was typed in it, and keeps the
+// page; the next Escape goes back home.
 TEST_F(PageAnswersRun, EscapeInTheModsSearchLeavesTheBoxBeforeThePage) {
   GameplayMods mods;
   const TrelkLauncherCModProvider table = mods.table();
@@ -186,6 +187,9 @@ TEST_F(PageAnswersRun, EscapeInTheModsSearchLeavesTheBoxBeforeThePage) {
           {[&](LauncherModel* m) { return held_for(!ImGui::GetIO().WantTextInput || m->view != kViewMods, 5); },
            [&](LauncherModel* m) {
              EXPECT_EQ(m->view, kViewMods) << "the first Escape left the page";
+             EXPECT_STREQ(m->mod_search, "zzz") << "Escape threw away what was typed";
+             EXPECT_TRUE(focus_on("##mod_search")) << "the focus left the box for " << focus_label();
+             EXPECT_EQ(GImGui->ActiveId, 0u) << "the box still takes the keys";
              key("Escape");
            }},
           {[&](LauncherModel* m) { return m->view == kViewDashboard; }, [](LauncherModel*) {}},
