@@ -431,6 +431,7 @@ class WindowRun {
     }
     if (event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN || event.type == SDL_EVENT_JOYSTICK_BUTTON_DOWN)
       s_pad_nav_armed = true;
+    widget_keys_event(event);
     if (page_keys_event(m_, platform_->window, event)) return;
     ImGui_ImplSDL3_ProcessEvent(&event);
   }

@@ -1,19 +1,37 @@
 #include "launcher/screens/widgets/widget_keys.hpp"
 
+#include <SDL3/SDL.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <initializer_list>
 
 namespace {
+
 const ImGuiID kAltOwner = ImHashStr("launcher alt keys");
+// Enter went down with Ctrl held, and Dear ImGui has not taken that press in yet. The press is judged by
+// the key's own event: Ctrl, let go quickly after it, may already be up when Dear ImGui takes it in.
+bool s_ctrl_enter = false;
+
 }  // namespace
+
+void widget_keys_event(const SDL_Event& event) {
+  if (event.type != SDL_EVENT_KEY_DOWN || event.key.repeat ||
+      (event.key.key != SDLK_RETURN && event.key.key != SDLK_KP_ENTER))
+    return;
+  s_ctrl_enter = (event.key.mod & SDL_KMOD_CTRL) != 0;
+}
 
 void sliders_stay_sliders() {
   ImGuiContext& g = *GImGui;
   // Dear ImGui asks for the text box when Tab lands on an item or Enter presses it. Only sliders and drags
   // read that wish: a text field opens for any keyboard activation, and a pad's activations never ask it.
-  if (g.NavActivateId != 0 && g.NavInputSource == ImGuiInputSource_Keyboard)
+  // Ctrl+Enter asks for it on purpose, as a Ctrl+click does: the person types the value.
+  const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false, ImGuiKeyOwner_Any) ||
+                     ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false, ImGuiKeyOwner_Any);
+  const bool typed_value = enter && s_ctrl_enter;
+  if (enter) s_ctrl_enter = false;
+  if (g.NavActivateId != 0 && g.NavInputSource == ImGuiInputSource_Keyboard && !typed_value)
     g.NavActivateFlags &= ~ImGuiActivateFlags_PreferInput;
 }
 
