@@ -250,6 +250,8 @@ class WindowRun {
     ImGui::NewFrame();
     page_keys_frame_begins();
     sliders_stay_sliders();
+    alt_keeps_the_focus();
+    text_boxes_keep_their_text();
     mic_test_stop();
     draw_body();
     if (!job_view()) card_manager_ui::draw(m_, theme_);
@@ -429,6 +431,7 @@ class WindowRun {
     }
     if (event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN || event.type == SDL_EVENT_JOYSTICK_BUTTON_DOWN)
       s_pad_nav_armed = true;
+    widget_keys_event(event);
     if (page_keys_event(m_, platform_->window, event)) return;
     ImGui_ImplSDL3_ProcessEvent(&event);
   }

@@ -175,6 +175,7 @@ void draw_assist_tools(LauncherModel* m, const LauncherTheme* theme_ptr) {
       ImGui::SetNextItemWidth(360);
       if (ImGui::SliderInt("##assist_fast_forward_speed", &speed, m->fast_forward_min, m->fast_forward_max, "%dx"))
         m->settings.fast_forward_speed = speed;
+      value_slider_tip(nullptr);
     }
     if (m->cap_host_bindings) {
       ImGui::Dummy(ImVec2(0, 8));

@@ -220,6 +220,7 @@ void draw_mouse_card(LauncherModel* m, const LauncherTheme& theme) {
     ImGui::SetNextItemWidth(200);
     if (ImGui::SliderFloat("##msens", &sensitivity, 0.01f, 0.5f, "%.2f"))
       launcher_model_set_mouse_sensitivity(m, sensitivity);
+    value_slider_tip(nullptr);
     bool invert_x = m->settings.mouse_invert_x != 0, invert_y = m->settings.mouse_invert_y != 0;
     if (ImGui::Checkbox(tr("Invert X"), &invert_x)) launcher_model_toggle_mouse_invert_x(m);
     ImGui::SameLine();
@@ -278,6 +279,7 @@ void draw_motion_card(LauncherModel* m, const LauncherTheme& theme) {
     ImGui::SetNextItemWidth(200);
     if (ImGui::SliderFloat("##gyrosens", &sensitivity, 0.25f, 4.0f, "%.2fx"))
       launcher_model_set_gyro_sensitivity(m, sensitivity);
+    value_slider_tip(nullptr);
     const GyroReading reading = gyro_reading(m);
     ImGui::TextUnformatted(reading.gyro ? reading.line : tr(reading.line));
     draw_meter(theme, reading.output / 1536.0f, reading.gyro);

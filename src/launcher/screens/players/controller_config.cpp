@@ -62,6 +62,7 @@ void draw_source_card(LauncherModel* m, const LauncherTheme& theme, int player) 
   ImGui::SetNextItemWidth(240);
   if (ImGui::SliderInt("##dz", &deadzone, 0, deadzone > 50 ? 100 : 50, "%d%%", ImGuiSliderFlags_AlwaysClamp))
     launcher_model_set_deadzone(m, player, deadzone);
+  value_slider_tip(nullptr);
   ImGui::EndChild();
 }
 
@@ -379,9 +380,9 @@ void draw_fast_forward(LauncherModel* m, const LauncherTheme& theme) {
   };
   ImGui::SetNextItemWidth(220);
   if (ImGui::SliderFloat("##ff_slider", &speed, low, high, "%.1fx")) store(speed);
-  if (ImGui::IsItemHovered())
-    focus_tooltip("%s", tr("Set fast-forward speed in 0.1 steps. Music and sound also speed up. Normal play "
-                           "remains at the original speed."));
+  value_slider_tip(
+      tr("Set fast-forward speed in 0.1 steps. Music and sound also speed up. Normal play "
+         "remains at the original speed."));
   ImGui::SameLine();
   ImGui::SetNextItemWidth(120);
   if (ImGui::InputFloat(tr("Speed"), &speed, 0.1f, 1.0f, "%.1f")) store(speed);

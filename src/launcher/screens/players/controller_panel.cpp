@@ -357,6 +357,7 @@ void draw_fixed_controller(const TrelkLauncherCFixedController& fixed, const Lau
     ImGui::TextColored(vec(theme.text_muted), "%s", tr("Microphone boost"));
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
     ImGui::SliderInt("##fixed_input_gain", fixed.mic_boost_db, 0, 30, "+%d dB");
+    value_slider_tip(nullptr);
     *fixed.mic_boost_db = std::clamp(*fixed.mic_boost_db, 0, 30);
   }
   if (fixed.mic_test != nullptr) {

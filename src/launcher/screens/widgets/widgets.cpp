@@ -370,3 +370,17 @@ bool begin_focus_tooltip() {
   place_focus_tooltip();
   return ImGui::BeginTooltip();
 }
+
+void value_slider_tip(const char* tip) {
+  const ImGuiContext& g = *GImGui;
+  if (!ImGui::IsItemHovered()) return;
+  // The mouse types a value with a Ctrl+click; the keys, which reach the slider as a slider, with Ctrl+Enter.
+  const bool by_keys = ImGui::IsItemFocused() && g.NavCursorVisible && g.NavHighlightItemUnderNav &&
+                       (g.LastItemData.ItemFlags & ImGuiItemFlags_Inputable) != 0 &&
+                       !ImGui::TempInputIsActive(g.LastItemData.ID);
+  const bool has_tip = tip != nullptr && tip[0] != '\0';
+  if ((!has_tip && !by_keys) || !begin_focus_tooltip()) return;
+  if (has_tip) ImGui::TextUnformatted(tip);
+  if (by_keys) ImGui::TextUnformatted(launcher_i18n_text("Ctrl+Enter types a value."));
+  ImGui::EndTooltip();
+}

@@ -76,6 +76,9 @@ void place_focus_tooltip();
 // Dear ImGui's SetTooltip and BeginTooltip, with the tip placed so for the keyboard or pad focus.
 void focus_tooltip(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool begin_focus_tooltip();
+// After a slider or a drag that takes a typed value: its tip `tip` (null for none), and while the keys have
+// the focus on it, below that, the key that types the value.
+void value_slider_tip(const char* tip);
 // The launcher backdrop for a screen rectangle.
 void draw_crt_background(const ImVec2& position, const ImVec2& size);
 // The absolute path of an asset below the assets folder (absolute paths come back unchanged). The text

@@ -1,6 +1,7 @@
 // What the pages answer to a person using only the keys, on the launcher run's real window: the home page
-// says why PLAY is greyed out once the key is cleared, a slider reached by Tab stays a slider, the long
-// rebuild's question opens on Cancel, and Escape in the Mods page's search leaves the box before the page.
+// says why PLAY is greyed out once the key is cleared, a slider reached by Tab stays a slider (Ctrl+Enter
+// types its value), the long rebuild's question opens on Cancel, and Escape in the Mods page's search
+// leaves the box, its text kept, before the page.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -63,6 +64,17 @@ class PageAnswersRun : public ::testing::Test, protected sablon::testing::Launch
     run_steps("Answers test", &host.settings, config, std::move(list));
   }
 
+  // The steps from the home page's first frame to the controller page, opened by keys, then `rest`.
+  std::vector<Step> on_controller_page(std::vector<Step> rest) {
+    std::vector<Step> list = {
+        {[this](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; }, [](LauncherModel*) {}},
+        {tab_until("Configure"), [this](LauncherModel*) { key("Return"); }},
+        {[](LauncherModel* m) { return m->view == kViewController; }, [](LauncherModel*) {}},
+    };
+    list.insert(list.end(), rest.begin(), rest.end());
+    return list;
+  }
+
   // Tab, once for each move of the focus, until `label` has it.
   std::function<bool(LauncherModel*)> tab_until(const char* label) {
     return [this, label](LauncherModel*) { return tab_to(label); };
@@ -107,11 +119,7 @@ TEST_F(PageAnswersRun, ClearingTheKeyLeavesTheReasonForAGreyedOutPlayOnThePage) 
 // opens over it, Right moves it one step, and a digit typed then changes nothing.
 TEST_F(PageAnswersRun, ASliderReachedByTabStaysASliderThatTheArrowsMove) {
   int before = -1;
-  steps(package(), {
-                       {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
-                        [](LauncherModel*) {}},
-                       {tab_until("Configure"), [&](LauncherModel*) { key("Return"); }},
-                       {[&](LauncherModel* m) { return m->view == kViewController; }, [](LauncherModel*) {}},
+  steps(package(), on_controller_page({
                        {tab_until("##dz"),
                         [&](LauncherModel* m) {
                           before = m->settings.gamepad_deadzone[0];
@@ -133,7 +141,37 @@ TEST_F(PageAnswersRun, ASliderReachedByTabStaysASliderThatTheArrowsMove) {
                           EXPECT_EQ(m->settings.gamepad_deadzone[0], before + 1) << "a typed digit replaced the value";
                           EXPECT_FALSE(ImGui::TempInputIsActive(GImGui->ActiveId));
                         }},
-                   });
+                   }));
+}
+
+// The same slider takes a typed value from the keys on purpose, as its focus tip says: Enter presses it as a
+// slider, Ctrl+Enter opens its text box, where the value typed and Enter set it exactly.
+TEST_F(PageAnswersRun, CtrlEnterOnASliderTypesItsValue) {
+  steps(package(), on_controller_page({
+                       {tab_until("##dz"), [&](LauncherModel*) { items.record_text(); }},
+                       {[&](LauncherModel*) { return held_for(focus_on("##dz"), 5); },
+                        [&](LauncherModel*) {
+                          EXPECT_TRUE(items.shows_text("Ctrl+Enter types a value.")) << "the tip, reached by Tab";
+                          key("Return");
+                        }},
+                       {[&](LauncherModel*) { return held_for(focus_on("##dz"), 5); },
+                        [&](LauncherModel*) {
+                          EXPECT_FALSE(ImGui::TempInputIsActive(focused()->id)) << "Enter opened a text box";
+                          EXPECT_TRUE(items.shows_text("Ctrl+Enter types a value.")) << "the tip, after Enter";
+                          key("ctrl+Return");
+                        }},
+                       {[&](LauncherModel*) { return held_for(ImGui::TempInputIsActive(GImGui->NavId), 3); },
+                        [&](LauncherModel*) {
+                          // The box opens with the value selected, for the typing to replace.
+                          type("37");
+                          key("Return");
+                        }},
+                       {[&](LauncherModel*) { return held_for(!ImGui::TempInputIsActive(GImGui->NavId), 3); },
+                        [&](LauncherModel* m) {
+                          EXPECT_EQ(m->settings.gamepad_deadzone[0], 37);
+                          EXPECT_TRUE(focus_on("##dz")) << focus_label();
+                        }},
+                   }));
 }
 
 // The rebuild's question, asked on Settings, reached by keys: it opens with the focus on Cancel, so that one
@@ -165,8 +203,8 @@ TEST_F(PageAnswersRun, TheRebuildsQuestionOpensOnCancel) {
   EXPECT_EQ(g_rebuilds, 0);
 }
 
-// Escape while typing in the Mods page's search leaves the box and keeps the page; the next Escape goes
-// back home.
+// Escape while typing in the Mods page's search leaves the box with what was typed in it, and keeps the
+// page; the next Escape goes back home.
 TEST_F(PageAnswersRun, EscapeInTheModsSearchLeavesTheBoxBeforeThePage) {
   GameplayMods mods;
   const TrelkLauncherCModProvider table = mods.table();
@@ -186,6 +224,9 @@ TEST_F(PageAnswersRun, EscapeInTheModsSearchLeavesTheBoxBeforeThePage) {
           {[&](LauncherModel* m) { return held_for(!ImGui::GetIO().WantTextInput || m->view != kViewMods, 5); },
            [&](LauncherModel* m) {
              EXPECT_EQ(m->view, kViewMods) << "the first Escape left the page";
+             EXPECT_STREQ(m->mod_search, "zzz") << "Escape threw away what was typed";
+             EXPECT_TRUE(focus_on("##mod_search")) << "the focus left the box for " << focus_label();
+             EXPECT_EQ(GImGui->ActiveId, 0u) << "the box still takes the keys";
              key("Escape");
            }},
           {[&](LauncherModel* m) { return m->view == kViewDashboard; }, [](LauncherModel*) {}},

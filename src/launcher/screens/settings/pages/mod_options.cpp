@@ -162,6 +162,7 @@ bool draw_mod_integer_option(const TrelkLauncherCModOption& o, char (&value)[128
   switch (mod_number_control(o)) {
     case ModNumberControl::kIntegerSlider:
       changed = ImGui::SliderScalar("##integer", ImGuiDataType_S64, &edit.value, &o.min, &o.max, "%lld");
+      value_slider_tip(nullptr);
       break;
     case ModNumberControl::kDecimalSlider: {
       const double scale = static_cast<double>(o.scale);
@@ -174,6 +175,7 @@ bool draw_mod_integer_option(const TrelkLauncherCModOption& o, char (&value)[128
         edit.value = static_cast<s64>(std::llround(shown * scale));
         changed = true;
       }
+      value_slider_tip(nullptr);
       break;
     }
     case ModNumberControl::kStepped: changed = stepped_field(&edit.value, step); break;

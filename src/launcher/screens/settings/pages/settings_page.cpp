@@ -356,6 +356,7 @@ void full_display_list_rows(LauncherModel* m, const LauncherTheme* theme) {
       ImGui::SetNextItemWidth(150);
       if (ImGui::SliderInt("##scanline_strength", &pct, 1, 100, "%d%%"))
         launcher_model_set_scanline_strength_pct(m, pct);
+      value_slider_tip(nullptr);
     }
   }
   if (m->cap_interp_fps && (!m->cap_renderer || s.renderer_index != 0)) {
