@@ -95,7 +95,7 @@ std::optional<machine::RunEnd> FieldTick::run() {
     if (tick.failed) {
       // A renderer that failed ends the run as a stop request does, so that the exit status shows it.
       std::fputs("sablon-native: the renderer failed; the run ends\n", stderr);
-      machine_->cpu->halt = 1;
+      gcn_request_halt(machine_->cpu);
       return machine::RunEnd::kRendererFailed;
     }
     if (tick.close_requested) return machine::RunEnd::kWindowClosed;
@@ -144,7 +144,7 @@ bool FieldTick::feed_input(const MorvikNativeGxStatus* status, bool typing) {
     wii_keyboard_host_end(true, report);
     if (wii_ios_native_keyboard_input(&machine_->ios, report) < 0) {
       std::fputs("sablon-native: the USB keyboard's report queue failed\n", stderr);
-      machine_->cpu->halt = 1;
+      gcn_request_halt(machine_->cpu);
       return false;
     }
   }

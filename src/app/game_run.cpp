@@ -391,14 +391,14 @@ int run_game(const GameRunArgs& args, bool* menu_return, StartFailure* failure) 
     if (!next || !boot_title(cpu.get(), wii.get(), *next, program, ios, fs.get(), false, sentence)) {
       std::fprintf(stderr, "sablon-native: the hand-off to title %016llx failed: %s\n",
                    static_cast<unsigned long long>(title), next ? sentence.c_str() : reason.c_str());
-      cpu->halt = 1;
+      gcn_request_halt(cpu.get());
       break;
     }
     if (gx) gx->attach(wii.get());
     if (!start_dsp(wii.get(), dsp, sentence)) {
       std::fprintf(stderr, "sablon-native: the hand-off to title %016llx failed: %s\n",
                    static_cast<unsigned long long>(title), sentence.c_str());
-      cpu->halt = 1;
+      gcn_request_halt(cpu.get());
       break;
     }
     install_translated_pages(cpu.get());

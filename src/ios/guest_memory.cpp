@@ -99,6 +99,6 @@ u64 GuestMemory::now() const { return cpu_->cycles; }
 
 u32 GuestMemory::pc() const { return cpu_->pc; }
 
-void GuestMemory::end_slice() { cpu_->deadline = cpu_->cycles; }
+void GuestMemory::end_slice() { gcn_set_deadline(cpu_, cpu_->cycles); }
 
 }  // namespace sablon::ios

@@ -153,8 +153,8 @@ bool ipc_write(WiiMachine* m, u32 offset, u32 width, u64 value) {
   if (offset == kIpcPpcControl && (word & kIpcBit1)) {
     if (!wii_ios_native_request(&m->ios, m->ipc.ppc_message, now)) {
       std::fputs("native IOS request queue unavailable\n", stderr);
-      cpu->halt = 1;
-      cpu->deadline = cpu->cycles;
+      gcn_request_halt(cpu);
+      gcn_set_deadline(cpu, cpu->cycles);
       return true;
     }
     needed = std::min(needed, now + kIosRequestDelay);

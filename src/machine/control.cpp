@@ -13,8 +13,8 @@ void wii_control_poll(WiiControl* control, CPUState* cpu) {
   if (control->server && !diag_server_poll(control->server)) {
     std::fputs("control transport failed\n", stderr);
     if (cpu) {
-      cpu->halt = 1;
-      cpu->deadline = cpu->cycles;
+      gcn_request_halt(cpu);
+      gcn_set_deadline(cpu, cpu->cycles);
     }
   }
   control->pending_output = control->server ? diag_server_pending_output(control->server) : 0;

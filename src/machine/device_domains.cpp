@@ -134,7 +134,7 @@ void domains_need_service_by(WiiMachine* machine, Domain domain, u64 cycle) {
   if (!cpu) return;
   u64& due = machine->domains.due[static_cast<u32>(domain)];
   due = std::min(due, cycle);
-  if (cpu->deadline == 0 || cpu->deadline > cycle) cpu->deadline = std::max(cycle, cpu->cycles);
+  if (cpu->deadline == 0 || cpu->deadline > cycle) gcn_set_deadline(cpu, std::max(cycle, cpu->cycles));
 }
 
 }  // namespace sablon::machine

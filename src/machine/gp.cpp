@@ -47,8 +47,8 @@ void gcn_gp_cpu_write(WiiMachine* machine, u32 address, u64 value, u32 width) {
     ++machine->rejected_gather_writes;
     std::fprintf(stderr, "Native graphics owner %s rejected CPU gather write pc=%08x lr=%08x address=%08x width=%u\n",
                  machine->graphics_owner.c_str(), cpu->pc, cpu->lr, address, width);
-    cpu->halt = 1;
-    cpu->deadline = cpu->cycles;
+    gcn_request_halt(cpu);
+    gcn_set_deadline(cpu, cpu->cycles);
     return;
   }
   machine->gather_forwarded = true;

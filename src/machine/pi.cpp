@@ -10,7 +10,7 @@ void update_line(WiiMachine* machine) {
   const bool line = gcn_pi_line(&machine->pi);
   if (line && !cpu->external_interrupt) {
     // Taken between instructions: the slice ends here and the loop delivers it.
-    cpu->deadline = cpu->cycles;
+    gcn_set_deadline(cpu, cpu->cycles);
   }
   cpu->external_interrupt = line ? 1 : 0;
 }

@@ -22,9 +22,10 @@ RunEnd run_slices(WiiMachine* machine, const SliceLimits& limits, const SliceHoo
     // Exceptions are taken when raised; the pending word only ends the slice, so it is cleared here.
     gcn_check_interrupts(cpu);
     cpu->pending_exceptions = 0;
+    gcn_update_stop_at(cpu);
     const GcnRunEnd end = gcn_run(cpu, limits.stop_pc);
     if (!domains_service(machine, cpu->cycles)) {
-      cpu->halt = 1;  // a failed device ends the run as a stop request does
+      gcn_request_halt(cpu);  // a failed device ends the run as a stop request does
       return RunEnd::kDomainFailed;
     }
     if (end == GcnRunEnd::kStopPc) return RunEnd::kStopPc;
@@ -36,13 +37,14 @@ RunEnd run_slices(WiiMachine* machine, const SliceLimits& limits, const SliceHoo
     while ((cpu->msr & kMsrPow) && !cpu->halt) {
       gcn_check_interrupts(cpu);
       cpu->pending_exceptions = 0;
+      gcn_update_stop_at(cpu);
       if (!(cpu->msr & kMsrPow)) break;
       if (cpu->cycles >= limits.max_cycles) return RunEnd::kCycleLimit;
       u64 next = std::min(domains_deadline(machine, cpu->cycles), limits.max_cycles);
       if (hooks.next_event) next = std::min(next, hooks.next_event(hooks.context));
       cpu->cycles = std::max(next, cpu->cycles + 1);
       if (!domains_service(machine, cpu->cycles)) {
-        cpu->halt = 1;
+        gcn_request_halt(cpu);
         return RunEnd::kDomainFailed;
       }
       if (hooks.after_tick) {

@@ -186,6 +186,7 @@ void cpu_reset(CPUState* cpu) {
   cpu->halt = 0;
   cpu->yield = 0;
   if (cpu->dispatch != nullptr) dispatch_reset(cpu);
+  gcn_update_stop_at(cpu);
 }
 
 void cpu_free(CPUState* cpu) {

@@ -217,6 +217,13 @@ struct CPUState {
   // that made it goes on when the guest comes back there. A page that leaves to it returns rather than go
   // on to the page there. kNoPageReturn, which no PC is, while no such call runs.
   u32 page_return = kNoPageReturn;
+  // The cycle count at which pages that go on to the next page themselves stop doing so (gcn_stop_at): the
+  // deadline, the largest count where there is none, and 0 while anything asks the processor to stop
+  // (gcn_stop_requested), so that such a page tests one word. Every writer of the deadline or of the requests keeps it
+  // up to date (gcn_set_deadline, gcn_request_halt, gcn_update_stop_at), and the runtime does after a device hook or a
+  // host call's handler, which may write the fields themselves; the run loop sets it afresh as it starts to
+  // call pages one after another. All of them run on the thread that runs the guest processor.
+  u64 stop_at = 0;
 };
 
 static_assert(std::endian::native == std::endian::little);
@@ -234,6 +241,24 @@ inline bool gcn_stop_requested(const CPUState* cpu) {
   u64 word;
   std::memcpy(&word, reinterpret_cast<const unsigned char*>(cpu) + offsetof(CPUState, halt), sizeof word);
   return word != 0;
+}
+
+// What CPUState::stop_at holds for the deadline and the requests as they stand.
+inline u64 gcn_stop_at(const CPUState* cpu) {
+  if (gcn_stop_requested(cpu)) return 0;
+  return cpu->deadline == 0 ? ~u64{0} : cpu->deadline;
+}
+// After a write of the deadline, a stop request, the yield flag, the change of bindings or the pending word.
+inline void gcn_update_stop_at(CPUState* cpu) { cpu->stop_at = gcn_stop_at(cpu); }
+// Moves the deadline, and the word that pages test with it.
+inline void gcn_set_deadline(CPUState* cpu, u64 deadline) {
+  cpu->deadline = deadline;
+  gcn_update_stop_at(cpu);
+}
+// The stop request (a failing native hook or device): ends the run.
+inline void gcn_request_halt(CPUState* cpu) {
+  cpu->halt = 1;
+  cpu->stop_at = 0;
 }
 
 // Gives the state zeroed registers, MEM1 and MEM2 of the given sizes (at most 24 MiB and 64 MiB; 0 for

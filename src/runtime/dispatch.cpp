@@ -64,6 +64,7 @@ void publish(Dispatch& d, u32 mark) {
   GcnPageFunction const function = d.flags[mark] == 0 ? d.bound[mark] : nullptr;
   ++d.changes;
   d.cpu->bindings_changed = 1;
+  d.cpu->stop_at = 0;
   for (u32 segment = 0; segment < 16; ++segment) {
     const u32 base = kSegmentMarkBase[segment];
     if (mark >= base && mark - base < d.window_pages[segment]) {
@@ -239,6 +240,7 @@ struct ChainPause {
     cpu->chain_cycles = cycles;
     cpu->page_return = page_return;
     cpu->bindings_changed = bindings_changed || cpu->dispatch->changes != changes ? 1 : 0;
+    gcn_update_stop_at(cpu);
   }
   ChainPause(const ChainPause&) = delete;
   ChainPause& operator=(const ChainPause&) = delete;
@@ -283,6 +285,7 @@ bool must_stop(CPUState* cpu, RunRequest& request) {
   if (cpu->pending_exceptions) return request.end = GcnRunEnd::kException, true;
   if (cpu->yield) {
     cpu->yield = 0;
+    gcn_update_stop_at(cpu);
     return request.end = GcnRunEnd::kYield, true;
   }
   if (cpu->deadline != 0 && cpu->cycles >= cpu->deadline) return request.end = GcnRunEnd::kDeadline, true;
@@ -330,6 +333,7 @@ template <bool has_deadline>
   // Every page that the loop and the pages call from here on is the one bound at its page when it is
   // called, and stays so while this is clear.
   cpu->bindings_changed = 0;
+  gcn_update_stop_at(cpu);
   cpu->chain_pages = callable;
   // With a chain state bound the pages take the chain step at their exits instead.
   cpu->chain_floor = gcn_native_chain_bindings == 0 ? page_stack_pointer() - kPageChainStack : kNoPageChain;

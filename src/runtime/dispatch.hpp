@@ -30,8 +30,25 @@ using GcnPageFunction = void (*)(CPUState* cpu);
 // cache line: a run of calls and returns goes through a few of them in turn, and where each lay in its
 // lines, as the code before it in the section left it, moved the calls' speed by a tenth from one build to
 // the next.
+// They return by a jump through one routine (page_return.cpp) rather than by a return instruction: a guest
+// call from page to page is a host call to one of them, so that the host's calls nest as deep as the
+// guest's, and past the processor's stack of return addresses (some 30 deep here) every return was
+// mispredicted, where the routine's jump is predicted from the way that led to it. Measured on the
+// guest-code benchmark, wall time: the calls across pages (64 deep) about a fifth faster, the rest within
+// the noise of the runs; every page function so returning made PNG and JPEG a few percent slower. Not
+// where the code is built for a shadow stack of return addresses (__CET__), which such returns would
+// leave out of step.
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__CET__) && defined(__has_attribute)
+#if __has_attribute(function_return)
+#define SABLON_PAGE_RETURN __attribute__((function_return("thunk-extern")))
+#endif
+#endif
+#ifndef SABLON_PAGE_RETURN
+#define SABLON_PAGE_RETURN
+#endif
 #if defined(__ELF__)
-#define SABLON_PAGE_ENTRY __attribute__((visibility("hidden"), section(".text.hot.sablon_page_entries"), aligned(64)))
+#define SABLON_PAGE_ENTRY \
+  __attribute__((visibility("hidden"), section(".text.hot.sablon_page_entries"), aligned(64))) SABLON_PAGE_RETURN
 #else
 #define SABLON_PAGE_ENTRY
 #endif

@@ -29,16 +29,19 @@ void gcn_exception_take(CPUState* cpu, GcnVector vector, u32 return_address, u32
 void gcn_raise_program(CPUState* cpu, u32 cia, u32 reason) {
   gcn_exception_take(cpu, GcnVector::kProgram, cia, reason);
   cpu->pending_exceptions |= kGcnPendingProgram | (u64{reason} << 32);
+  cpu->stop_at = 0;
 }
 
 void gcn_raise_system_call(CPUState* cpu, u32 cia) {
   gcn_exception_take(cpu, GcnVector::kSystemCall, cia + 4, 0);
   cpu->pending_exceptions |= kGcnPendingSystemCall;
+  cpu->stop_at = 0;
 }
 
 void gcn_raise_fp_unavailable(CPUState* cpu, u32 cia) {
   gcn_exception_take(cpu, GcnVector::kFpUnavailable, cia, 0);
   cpu->pending_exceptions |= kGcnPendingFpUnavailable;
+  cpu->stop_at = 0;
 }
 
 void gcn_raise_alignment(CPUState* cpu, u32 cia, u32 address, u32 instruction) {
@@ -59,6 +62,7 @@ void gcn_raise_alignment(CPUState* cpu, u32 cia, u32 address, u32 instruction) {
   cpu->dsisr = dsisr;
   gcn_exception_take(cpu, GcnVector::kAlignment, cia, 0);
   cpu->pending_exceptions |= kGcnPendingAlignment;
+  cpu->stop_at = 0;
 }
 
 void gcn_raise_dsi(CPUState* cpu, u32 cia, u32 address, bool store) {
@@ -66,6 +70,7 @@ void gcn_raise_dsi(CPUState* cpu, u32 cia, u32 address, bool store) {
   cpu->dsisr = kDsisrNoTranslation | (store ? kDsisrStore : 0);
   gcn_exception_take(cpu, GcnVector::kDsi, cia, 0);
   cpu->pending_exceptions |= kGcnPendingDsi;
+  cpu->stop_at = 0;
 }
 
 bool gcn_check_interrupts(CPUState* cpu) {
@@ -73,12 +78,14 @@ bool gcn_check_interrupts(CPUState* cpu) {
   if (cpu->external_interrupt) {
     gcn_exception_take(cpu, GcnVector::kExternal, cpu->pc, 0);
     cpu->pending_exceptions |= kGcnPendingExternal;
+    cpu->stop_at = 0;
     return true;
   }
   if (cpu->decrementer_latched) {
     cpu->decrementer_latched = 0;
     gcn_exception_take(cpu, GcnVector::kDecrementer, cpu->pc, 0);
     cpu->pending_exceptions |= kGcnPendingDecrementer;
+    cpu->stop_at = 0;
     return true;
   }
   return false;
@@ -99,7 +106,7 @@ void gcn_set_decrementer(CPUState* cpu, u32 value) {
   // The slice was cut for the old count: a sooner passing ends it there, so that the exception is
   // not taken up to a whole slice late.
   const u64 due = gcn_decrementer_deadline(cpu);
-  if (cpu->deadline != 0 && due < cpu->deadline) cpu->deadline = std::max(due, cpu->cycles);
+  if (cpu->deadline != 0 && due < cpu->deadline) gcn_set_deadline(cpu, std::max(due, cpu->cycles));
 }
 
 u64 gcn_decrementer_deadline(const CPUState* cpu) {

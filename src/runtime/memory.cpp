@@ -45,6 +45,7 @@ u64 read_slow(CPUState* cpu, u32 address, u32 width, u32 cia) {
   if (is_device_address(address)) {
     u64 value = 0;
     if (cpu->device_read != nullptr && cpu->device_read(cpu->device_context, cpu, address, width, &value)) {
+      gcn_update_stop_at(cpu);
       return width == 8 ? value : value & ((u64{1} << (width * 8)) - 1);
     }
     report_unbacked("read", address, width, cia);
@@ -76,7 +77,10 @@ void write_slow(CPUState* cpu, u32 address, u32 width, u64 value, u32 cia) {
     return;
   }
   if (is_device_address(address)) {
-    if (cpu->device_write != nullptr && cpu->device_write(cpu->device_context, cpu, address, width, value)) return;
+    if (cpu->device_write != nullptr && cpu->device_write(cpu->device_context, cpu, address, width, value)) {
+      gcn_update_stop_at(cpu);
+      return;
+    }
     unbacked_store(cpu, address, width, cia);
     return;
   }

@@ -148,6 +148,15 @@ template <typename Carry>
   end = kPageEndUnread;
 }
 
+// Where a hook that the page called returns into it: as page_load_flags, and the hook may have asked for a
+// stop or moved the deadline by writing the fields themselves, which the word the page's exits and calls test
+// then follows.
+template <typename Carry>
+[[gnu::always_inline]] inline void page_load_hook_state(CPUState* s, Carry& carry, u32& cr, bool& so, u64& end) {
+  gcn_update_stop_at(s);
+  page_load_flags(s, carry, cr, so, end);
+}
+
 // After native code that the page called with the state brought up to date (a host call's handler): the
 // page goes on with the carry, the condition register and the cycle count the handler left, the cycles it
 // added charged and not retired, as the interpreter goes on with them.
@@ -546,20 +555,14 @@ struct PageAccessEnv : PageEnv<Locals, false, Carry, FpOn> {
   gcn_native_retired_instructions += retired;
 }
 
-// Whether `cycles` has reached the deadline (0: none, which wraps to the largest count and is never reached).
-[[gnu::always_inline]] inline bool page_deadline_reached(const CPUState* s, u64 cycles) {
-  return s->deadline - 1 < cycles;
-}
-
 // Whether the run loop would stop before a page at `cycles` (a stop request, a yield, an exception pending, a
 // change of bindings, the deadline reached), and whether it would call `next`, the page bound at the PC, it
 // being bound besides: for a page's call out of it (page_call), each set of tests one branch. They are almost
-// always passed, and around a call, one branch in place of three leaves the host fewer to predict, where the
-// records of pages whose code lies alike in its memory alias one another. (The exits' own tests, page_chain,
-// stay apart: there the merged form gained nothing.)
-[[gnu::always_inline]] inline bool page_stops(const CPUState* s, u64 cycles) {
-  return (static_cast<u32>(gcn_stop_requested(s)) | static_cast<u32>(page_deadline_reached(s, cycles))) != 0;
-}
+// always passed, and around a call, one branch in place of two leaves the host fewer to predict, where the
+// records of pages whose code lies alike in its memory alias one another. Made only while the run loop calls
+// pages one after another (past the test of its floor), which keeps CPUState::stop_at up to date for it: one
+// compare there.
+[[gnu::always_inline]] inline bool page_stops(const CPUState* s, u64 cycles) { return cycles >= s->stop_at; }
 [[gnu::always_inline]] inline bool page_goes_on(const CPUState* s, u64 cycles, GcnPageFunction next) {
   return (static_cast<u32>(page_stops(s, cycles)) | static_cast<u32>(next == nullptr)) == 0;
 }
@@ -571,17 +574,16 @@ struct PageAccessEnv : PageEnv<Locals, false, Carry, FpOn> {
 // floor the page returns instead. The loop's own tests are made here on its behalf: the loop of a run with
 // no stop address has published its table (and so set a floor that the stack lies above), nothing asks it
 // to stop (a stop request, a yield, an exception pending, a change of bindings), the deadline is not reached (the loop
-// without one looks whether one has been set since; here the deadline is then simply tested) and a page is bound at
-// `pc`. The loop counts only the calls it makes itself, and looks where the last call made here began
-// (run_bound_pages). False when the loop sets no floor the stack lies above: then the page takes the chain
-// step instead, where a chain state is bound (native_chain.hpp).
+// without one looks whether one has been set since; here the deadline is then simply tested), both in one compare
+// (page_stops), and a page is bound at `pc`. The loop counts only the calls it makes itself, and looks where the last
+// call made here began (run_bound_pages). False when the loop sets no floor the stack lies above: then the page takes
+// the chain step instead, where a chain state is bound (native_chain.hpp).
 [[gnu::always_inline]] inline bool page_chain(CPUState* s, u32 pc, u64 cycles) {
   // Back at the word after a page's call that runs as a host call: that page goes on (page_call), where the
   // call was made, whatever floor is set since. A return nests no frame.
   if (pc == s->page_return) return true;
   if (page_stack_pointer() < s->chain_floor) return false;
-  if (gcn_stop_requested(s)) return true;
-  if (page_deadline_reached(s, cycles)) return true;
+  if (page_stops(s, cycles)) return true;
   void (*const next)(CPUState*) = s->chain_pages[pc >> kGcnPageShift];
   if (next == nullptr) return true;
   s->chain_cycles = cycles;

@@ -14,7 +14,8 @@ bool PageEmitter::site(u32 k, const HookSite& h) {
   // would begin here is left to its three words.
   drop_select(found_selects(), k);
   const bool reached_inside = (k > 0 && words[k - 1].falls_through) || branched_to[k];
-  // A hook sees the whole state, the carry and the condition register included, and may change it.
+  // A hook sees the whole state, the carry and the condition register included, and may change it, the
+  // requests to stop and the deadline among it.
   line(fmt::format("page_store_flags(s, ca, {});", cr_text()));
   carry_changed = false;
   store_gprs_line();
@@ -26,29 +27,29 @@ bool PageEmitter::site(u32 k, const HookSite& h) {
       // Cycles the hook added are charged and not retired.
       line("b += s->cycles - c;");
       line("c = s->cycles;");
-      line("page_load_flags(s, ca, cr, so, end);");
+      line("page_load_hook_state(s, ca, cr, so, end);");
       load_gprs_line();
       return false;
     case SiteKind::kMarker:
       line(fmt::format("{}(s, 0x{:08X}u);", h.hook, w.address));
-      line("page_load_flags(s, ca, cr, so, end);");
+      line("page_load_hook_state(s, ca, cr, so, end);");
       load_gprs_line();
       return false;
     case SiteKind::kSkipTo:
-      line(fmt::format("if (({}(s) & 0xFF) != 0) {{ page_load_flags(s, ca, cr, so, end); {}{} }}", h.hook, load_gprs(),
-                       go_to(h.target)));
-      line("page_load_flags(s, ca, cr, so, end);");
+      line(fmt::format("if (({}(s) & 0xFF) != 0) {{ page_load_hook_state(s, ca, cr, so, end); {}{} }}", h.hook,
+                       load_gprs(), go_to(h.target)));
+      line("page_load_hook_state(s, ca, cr, so, end);");
       load_gprs_line();
       return false;
     case SiteKind::kSetR31:
       line(fmt::format("if (({}(s) & 0xFF) != 0) s->gpr[31] = 1;", h.hook));
-      line("page_load_flags(s, ca, cr, so, end);");
+      line("page_load_hook_state(s, ca, cr, so, end);");
       load_gprs_line();
       return false;
     case SiteKind::kValueBefore:
       line(fmt::format("if (wii_zarn_value_hooks_bound(s)) s->gpr[{}] = {}(s, s->gpr[{}], s->gpr[{}]);", h.d, h.hook,
                        h.a, h.b));
-      line("page_load_flags(s, ca, cr, so, end);");
+      line("page_load_hook_state(s, ca, cr, so, end);");
       load_gprs_line();
       return false;
     case SiteKind::kValueInPlace:
@@ -70,7 +71,7 @@ bool PageEmitter::site(u32 k, const HookSite& h) {
       }
       line("if (wii_zarn_value_hooks_bound(s)) {");
       line("  " + value);
-      line("  page_load_flags(s, ca, cr, so, end);");
+      line("  page_load_hook_state(s, ca, cr, so, end);");
       if (keeps(current)) line("  " + load_gprs());
       line("  c += 1;");
       line("} else {");

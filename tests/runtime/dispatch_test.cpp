@@ -184,9 +184,9 @@ void callee_page(CPUState* s) {
     const u32 back = s->lr;
     const u64 deadline = s->deadline;
     s->pc = kInner;
-    s->deadline = s->cycles + 1;
+    gcn_set_deadline(s, s->cycles + 1);
     EXPECT_EQ(gcn_run(s, ~0u), GcnRunEnd::kDeadline);
-    s->deadline = deadline;
+    gcn_set_deadline(s, deadline);
     s->lr = back;
   }
   s->pc = s->lr;

@@ -205,6 +205,20 @@ class FrameSite : public MenuSites {
     for (u32 k = 0; k < 7; ++k) mem_write32_legacy(&cpu, 0x8133DF10 + 4 * k, branched[k]);
     cpu.lr = 0x80004444;
   }
+  // The rest of the program's bytes on the pages at 0x8133D000 and 0x8133E000, so that both are bound: the
+  // device read, the loop, a caller at 0x8133DFD4 whose call to 0x8133E230 (a site) comes back to a site at
+  // 0x8133DFE4, and the routine, which adds 1 to r9 and returns.
+  void write_the_call() {
+    const u32 rest[] = {0x81430000, 0x394A0001, 0x394A0002, 0x394A0004, 0x394A0008, 0x394A0010, 0x4E800020};
+    for (u32 k = 0; k < 7; ++k) mem_write32_legacy(&cpu, 0x8133DF60 + 4 * k, rest[k]);
+    const u32 loop_and_caller[] = {0x7C8903A6, 0x39200000, 0x2E890002, 0x39290001, 0x7D400026, 0x7D6B5278,
+                                   0x41960008, 0x4200FFEC, 0x4E800020, 0x7D8802A6, 0x39200000, 0x39000000,
+                                   0x48000251, 0x39290002, 0x7D8803A6, 0x4E800020};
+    for (u32 k = 0; k < 16; ++k) mem_write32_legacy(&cpu, 0x8133DFB0 + 4 * k, loop_and_caller[k]);
+    const u32 routine[] = {0x39290001, 0x4E800020, 0x4E800020};
+    for (u32 k = 0; k < 3; ++k) mem_write32_legacy(&cpu, 0x8133E230 + 4 * k, routine[k]);
+    ASSERT_TRUE(gcn_overlay_module_bind(&cpu, sablon_overlay_module()));
+  }
 };
 
 TEST_F(FrameSite, EntryOnlySiteLetsTheRoutineRunWhenTheHookDeclines) {
@@ -331,17 +345,7 @@ TEST_F(FrameSite, AStoredFormSiteReachedByABranchSeesTheCyclesOfTheInstructionsB
 // run loop runs it, the pages making the call as a host call: each hook sees its own address and the
 // cycles so far, as it would were the pages called by the loop one after another.
 TEST_F(FrameSite, SitesAtACallsTargetAndAtTheWordAfterItSeeTheirAddressAndTheCyclesSoFar) {
-  // The rest of the program's bytes on the two pages, so that both are bound: the device read, the loop,
-  // the caller and the routine.
-  const u32 rest[] = {0x81430000, 0x394A0001, 0x394A0002, 0x394A0004, 0x394A0008, 0x394A0010, 0x4E800020};
-  for (u32 k = 0; k < 7; ++k) mem_write32_legacy(&cpu, 0x8133DF60 + 4 * k, rest[k]);
-  const u32 loop_and_caller[] = {0x7C8903A6, 0x39200000, 0x2E890002, 0x39290001, 0x7D400026, 0x7D6B5278,
-                                 0x41960008, 0x4200FFEC, 0x4E800020, 0x7D8802A6, 0x39200000, 0x39000000,
-                                 0x48000251, 0x39290002, 0x7D8803A6, 0x4E800020};
-  for (u32 k = 0; k < 16; ++k) mem_write32_legacy(&cpu, 0x8133DFB0 + 4 * k, loop_and_caller[k]);
-  const u32 routine[] = {0x39290001, 0x4E800020, 0x4E800020};
-  for (u32 k = 0; k < 3; ++k) mem_write32_legacy(&cpu, 0x8133E230 + 4 * k, routine[k]);
-  ASSERT_TRUE(gcn_overlay_module_bind(&cpu, sablon_overlay_module()));
+  write_the_call();
   // (The first run binds the pages as it meets them, and so leaves the call to the run loop.)
   for (const char* run : {"binding the pages", "with the pages bound"}) {
     SCOPED_TRACE(run);
@@ -358,6 +362,43 @@ TEST_F(FrameSite, SitesAtACallsTargetAndAtTheWordAfterItSeeTheirAddressAndTheCyc
     EXPECT_EQ(cpu.cycles, 9u);
   }
   EXPECT_EQ(gcn_dispatch_stats(&cpu).interpreted, 0u);
+}
+
+// The same call, run as the run loop runs it with the pages bound, where the hook at the callee's first word
+// declines but asks the run to stop or to yield, or ends the slice one cycle on, writing the state's fields
+// itself: the routine runs to its return, and there the caller does not go on (its site after the call is
+// not reached, nor its add to r9), and the run ends for that request.
+TEST_F(FrameSite, ACallerDoesNotGoOnAfterACallWhoseSiteAskedForAStopOrMovedTheDeadline) {
+  write_the_call();
+  const struct {
+    HookLog::Ask ask;
+    GcnRunEnd end;
+  } cases[] = {{HookLog::Ask::kStop, GcnRunEnd::kHalt},
+               {HookLog::Ask::kYield, GcnRunEnd::kYield},
+               {HookLog::Ask::kDeadline, GcnRunEnd::kDeadline}};
+  auto run = [&](u64 deadline) {
+    cpu.halt = cpu.yield = 0;
+    cpu.pc = 0x8133DFD4;
+    cpu.cycles = 0;
+    cpu.deadline = deadline;
+    cpu.lr = 0x80004444;
+    return gcn_run(&cpu, ~0u);
+  };
+  // Binds the pages as it meets them, and ends as the caller returns.
+  ASSERT_EQ(run(9), GcnRunEnd::kDeadline);
+  ASSERT_EQ(g_frame.calls.size(), 2u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.ask));
+    g_frame = {};
+    g_frame.asks_at = 1;
+    g_frame.ask = c.ask;
+    EXPECT_EQ(run(1000), c.end);
+    const std::vector<std::pair<u32, u64>> seen{{0x8133E230, 4}};
+    EXPECT_EQ(g_frame.calls, seen);
+    EXPECT_EQ(cpu.gpr[9], 1u);
+    EXPECT_EQ(cpu.pc, 0x8133DFE4u);
+    EXPECT_EQ(cpu.cycles, 6u);
+  }
 }
 
 // A site entered after the block before it ran on the interpreter, out of line or after a device read

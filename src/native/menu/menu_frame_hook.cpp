@@ -60,7 +60,7 @@ bool proved_page(CPUState* cpu, WiiMenuDigest which) {
 u32 report(CPUState* cpu, const char* reason, bool failed) {
   ++(failed ? state.counters.failed : state.counters.uncovered);
   std::fprintf(stderr, "Native Menu frame %s: %s\n", failed ? "failed" : "unsupported", reason);
-  cpu->halt = 1;
+  gcn_request_halt(cpu);
   return 1;
 }
 

@@ -94,7 +94,7 @@ bool frame_layer(const CPUState* cpu) {
 u32 stop(CPUState* cpu, u64& counter, const char* line) {
   ++counter;
   std::fputs(line, stderr);
-  cpu->halt = 1;
+  gcn_request_halt(cpu);
   return 1;
 }
 
@@ -158,7 +158,7 @@ u32 submission_failed(CPUState* cpu) {
   WiiMenuNativeStatus status;
   wii_menu_native_status(hook.renderer, &status);
   std::fprintf(stderr, "Native Menu Picture submission failed: %s\n", status.last_error);
-  cpu->halt = 1;
+  gcn_request_halt(cpu);
   return 1;
 }
 
@@ -167,7 +167,7 @@ u32 picture_draw(CPUState* cpu) {
     ++hook.counters.uncovered;
     if (!frame_layer(cpu)) return 0;
     std::fputs("Native Menu Picture original-function identity mismatch\n", stderr);
-    cpu->halt = 1;
+    gcn_request_halt(cpu);
     return 1;
   }
   WiiMenuView view;
@@ -184,7 +184,7 @@ u32 picture_draw(CPUState* cpu) {
     }
     ++hook.counters.uncovered;
     std::fprintf(stderr, "Native Menu Picture rejected view: %s\n", message);
-    cpu->halt = 1;
+    gcn_request_halt(cpu);
     return 1;
   }
   const u32 pane = cpu->gpr[3];
@@ -193,7 +193,7 @@ u32 picture_draw(CPUState* cpu) {
     ++hook.counters.uncovered;
     if (!frame_layer(cpu)) return 0;
     std::fprintf(stderr, "Native Menu Picture rejected input: %s\n", message);
-    cpu->halt = 1;
+    gcn_request_halt(cpu);
     return 1;
   }
   if (picture.program && !hook.program_ready) {
@@ -319,7 +319,7 @@ u32 wii_menu_picture_hook_window(CPUState* cpu) {
   wii_menu_native_status(hook.renderer, &status);
   ++(result < 0 ? hook.counters.failed : hook.counters.uncovered);
   std::fprintf(stderr, "Native Menu Window %s: %s\n", result < 0 ? "submission failed" : "rejected", status.last_error);
-  cpu->halt = 1;
+  gcn_request_halt(cpu);
   return 1;
 }
 

@@ -55,7 +55,7 @@ u32 done(CPUState* cpu) {
 u32 reject(CPUState* cpu, const char* reason) {
   ++text.counters.uncovered;
   std::fprintf(stderr, "Native Menu TextBox rejected: %s\n", reason);
-  cpu->halt = 1;
+  gcn_request_halt(cpu);
   return 1;
 }
 
@@ -65,7 +65,7 @@ u32 status_failure(CPUState* cpu, int result) {
   ++(result == 0 ? text.counters.uncovered : text.counters.failed);
   std::fprintf(stderr, "Native Menu TextBox %s: %s\n", result == 0 ? "rejected" : "submission failed",
                status.last_message);
-  cpu->halt = 1;
+  gcn_request_halt(cpu);
   return 1;
 }
 
@@ -115,7 +115,7 @@ u32 char_writer(CPUState* cpu, bool setup) {
   }
   if (!wii_menu_native_boundary(text.owner)) {
     ++text.counters.failed;
-    cpu->halt = 1;
+    gcn_request_halt(cpu);
     return 1;
   }
   const int result =
@@ -129,7 +129,7 @@ u32 char_writer(CPUState* cpu, bool setup) {
   if (result == 0) return reject(cpu, status.last_message);
   ++text.counters.failed;
   std::fprintf(stderr, "Native CharWriter submission failed: %s\n", status.last_message);
-  cpu->halt = 1;
+  gcn_request_halt(cpu);
   return 1;
 }
 
@@ -151,7 +151,7 @@ u32 text_box_draw(CPUState* cpu) {
   if (source == -1) {
     ++text.counters.uncovered;
     std::fputs("Native Menu TextBox has no supported owned view\n", stderr);
-    cpu->halt = 1;
+    gcn_request_halt(cpu);
     return 1;
   }
   if (source == 0 && wii_menu_picture_sdk_view(&text.access, &view, message, sizeof message) != 1) {
@@ -161,7 +161,7 @@ u32 text_box_draw(CPUState* cpu) {
   if (!wii_menu_native_boundary(text.owner)) {
     ++text.counters.failed;
     std::fputs("Native Menu TextBox could not drain previous work\n", stderr);
-    cpu->halt = 1;
+    gcn_request_halt(cpu);
     return 1;
   }
   const u32 pane = cpu->gpr[3];

@@ -39,11 +39,15 @@ SABLON_SEMANTICS(op_sc) {
   return e.s->pc;
 }
 
-// The host call: the state's handler decides; without one (or when it declines) the word is illegal.
+// The host call: the state's handler decides; without one (or when it declines) the word is illegal. The
+// handler may ask for a stop or move the deadline by writing the fields themselves.
 SABLON_SEMANTICS(op_host_call) {
   e.sync();
   CPUState* s = e.s;
-  if (s->host_call != nullptr && s->host_call(s, i)) return s->pc == e.cia ? next(e.cia) : s->pc;
+  if (s->host_call != nullptr && s->host_call(s, i)) {
+    gcn_update_stop_at(s);
+    return s->pc == e.cia ? next(e.cia) : s->pc;
+  }
   return illegal(e);
 }
 
@@ -73,7 +77,10 @@ SABLON_SEMANTICS(op_mtmsr) {
   s->pc = next(e.cia);
   gcn_check_interrupts(s);
   // A processor told to doze hands back at once; the driver lets guest time pass until an interrupt.
-  if (s->msr & kMsrPow) s->yield = 1;
+  if (s->msr & kMsrPow) {
+    s->yield = 1;
+    s->stop_at = 0;
+  }
   return s->pc;
 }
 SABLON_SEMANTICS(op_mfsr) {
