@@ -54,6 +54,24 @@ std::optional<Size> usable_bounds_of(SDL_DisplayID display) {
   return std::nullopt;
 }
 
+// The pages need 640 by 600 layout units: in window units, that many times the pixel ratio, as far as the
+// window's display leaves room (on a display too small for it, the room or the size the window then has).
+// Set again whenever the display scale or the window's display changes (not as the ratio wavers with a
+// resize, the layout size being whole units); a host's window keeps the host's limits.
+void keep_minimum_size(LauncherPlatform* p) {
+  if (p->host_window) return;
+  const SDL_DisplayID display = SDL_GetDisplayForWindow(p->window);
+  if (p->minimum_scale == p->display_scale && p->minimum_display == display) return;
+  p->minimum_scale = p->display_scale;
+  p->minimum_display = display;
+  Size now{};
+  SDL_GetWindowSize(p->window, &now.width, &now.height);
+  const Size smallest = sablon::launcher::minimum_window_size(
+      p->pixel_ratio,
+      sablon::launcher::window_room(now, usable_bounds_of(display ? display : SDL_GetPrimaryDisplay())));
+  SDL_SetWindowMinimumSize(p->window, smallest.width, smallest.height);
+}
+
 // Places a window of the requested logical size on its display's usable area, maximised when it does not fit.
 void place_window(LauncherPlatform* p, int width, int height) {
   const float s = p->pixel_ratio > 0.0f ? p->pixel_ratio : 1.0f;
@@ -228,11 +246,6 @@ bool launcher_platform_open(LauncherPlatform* p, const char* title, int width, i
   SDL_GL_MakeCurrent(p->window, p->gl_context);
   SDL_GL_SetSwapInterval(1);
   launcher_platform_refresh_metrics(p);
-  Size first{};
-  SDL_GetWindowSize(p->window, &first.width, &first.height);
-  const Size smallest = sablon::launcher::minimum_window_size(
-      p->pixel_ratio, sablon::launcher::window_room(first, usable_bounds_of(SDL_GetPrimaryDisplay())));
-  SDL_SetWindowMinimumSize(p->window, smallest.width, smallest.height);
   if (!hidden && width > 0 && height > 0) place_window(p, width, height);
   p->show_on_present = !hidden;
   launcher_boot_timing_mark("tkui:platform_open:window+gl_ready");
@@ -282,6 +295,7 @@ void launcher_platform_refresh_metrics(LauncherPlatform* p) {
   p->logical_height = m.logical_height;
   p->display_scale = m.display_scale;
   p->pixel_ratio = m.pixel_ratio;
+  keep_minimum_size(p);
   if (!s_fullscreen_asked && (SDL_GetWindowFlags(p->window) & SDL_WINDOW_FULLSCREEN) == 0) {
     p->windowed_width = p->logical_width;
     p->windowed_height = p->logical_height;

@@ -25,6 +25,9 @@ struct LauncherPlatform {
   s32 background_presents;
   // The logical size the window last had out of fullscreen: the size a closed window is remembered by.
   s32 windowed_width, windowed_height;
+  // The display scale and display the window's smallest size was last set for (scale 0: not set yet).
+  f32 minimum_scale;
+  u32 minimum_display;
 };
 
 // Opens the window and makes its context current; false (and nothing left open) on failure.
@@ -46,7 +49,9 @@ bool launcher_platform_last_frame(LauncherWindowFrame* out);
 void launcher_platform_set_fullscreen(SDL_Window* window, bool on);
 // Swaps the window's buffers; the first present of a window opened here also shows it.
 void launcher_platform_present(LauncherPlatform* p);
-// Re-reads the logical and pixel sizes, the display scale and the pixel ratio.
+// Re-reads the logical and pixel sizes, the display scale and the pixel ratio. When the display scale
+// or the display has changed (the window moved to a display of another scale, or the scale itself
+// changed), the launcher's own window gets the smallest size that the pages need at the new scale.
 void launcher_platform_refresh_metrics(LauncherPlatform* p);
 void launcher_platform_set_icon(LauncherPlatform* p, const char* image_path);
 

@@ -152,9 +152,10 @@ bool border_under(const fs::path& picture, int left, int right, int bottom) {
 }
 
 // The wrong-key road by hand, with clicks on the real launcher: a well-formed wrong key is taken, the WAD
-// imported under it is refused with a sentence the panel writes out, and the import's bar never moves
-// back; the right key imports the same WAD by itself, and the panel names it at once; a WAD cut short is
-// then refused beside the installed game, which Play runs.
+// imported under it is refused with a sentence the panel writes out, and the import's bar waits as a
+// sweeping band, then shows the job's fraction and never moves back; the right key imports the same WAD
+// by itself, and the panel names it at once; a WAD cut short is then refused beside the installed game,
+// which Play runs.
 TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
   TemporaryFolder root{"launcher-wrong-key"};
   const LauncherPackage package{root.path()};
@@ -176,7 +177,7 @@ TEST(LauncherStart, TheWrongKeyRoadEndsWithTheRightKeyAndTheDemo) {
       "start: names demo.wad no, \"Not selected\" yes, \"No game installed\" no, failure \"\", reason written out "
       "no, in its (?) no, action \"\", still runs demo.wad no, PLAY enabled no",
       "wrong key taken: yes",
-      "bar forward only: yes, moved yes",
+      "bar forward only: yes, moved yes, waiting shown as a band yes, fraction shown as it is yes",
       // A refused WAD is named by its failure, with what to do written under it; the game row keeps the one
       // wording for nothing to run.
       "refused: names demo.wad yes, \"Not selected\" yes, \"No game installed\" no, failure \"Import failed: "

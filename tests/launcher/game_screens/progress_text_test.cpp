@@ -40,8 +40,6 @@ TEST(SetupProgressText, TitleWaitLineMessageAndBar) {
   EXPECT_EQ(launcher_progress::wait_line(*m),
             "Please wait \xE2\x80\x94 this game is working. Do not close this window.");
   EXPECT_STREQ(launcher_progress::message(*m), "Working\xE2\x80\xA6");
-  float shown = -1.0f;
-  EXPECT_FLOAT_EQ(launcher_progress::bar_value(*m, shown), 0.42f);
 
   std::snprintf(m->job_title, sizeof m->job_title, "Importing DLC");
   std::snprintf(m->status_text, sizeof m->status_text, "Checking and importing game files...");
@@ -53,29 +51,32 @@ TEST(SetupProgressText, TitleWaitLineMessageAndBar) {
   // Once the window's close is taken, the line no longer asks not to close it.
   EXPECT_EQ(launcher_progress::wait_line(*m, true), "Please wait \xE2\x80\x94 Test Game is working.");
   EXPECT_STREQ(launcher_progress::message(*m), "Checking and importing game files...");
-  shown = -1.0f;
-  EXPECT_FLOAT_EQ(launcher_progress::bar_value(*m, shown), 0.0f);
 
   m->job_title[0] = '\0';
   m->media_import_button = nullptr;
   EXPECT_STREQ(launcher_progress::title(*m), "Setup");
 }
 
-// A job's bar, frame by frame: the animation while the worker says nothing, then the worker's fraction,
-// which never pulls the bar back below what it showed (the animation had got to 0.56 when the first
-// fraction, 0.18, came), until the job's own fraction passes it.
-TEST(SetupProgressText, TheBarOfAJobMovesForwardOnly) {
+// A job's bar, frame by frame: while the worker says nothing, a band that sweeps with the poll's phase
+// (a value below zero, which the bar draws as a band, not as a fill); then the worker's fraction itself,
+// from the first report on, wherever the band had got to (it had got past 0.56 when 0.18 came).
+TEST(SetupProgressText, TheWaitingSweepIsNotProgress) {
   auto m = std::make_unique<LauncherModel>();
   struct Frame {
     float progress, phase, shown;
   };
-  const Frame frames[] = {{-1, 0.54f, 0.54f},    {-1, 0.56f, 0.56f},    {0.18f, 0.58f, 0.56f},
-                          {0.40f, 0.60f, 0.56f}, {0.80f, 0.62f, 0.80f}, {1.0f, 0.64f, 1.0f}};
-  float shown = -1.0f;
+  const Frame frames[] = {{-1, 0.0f, -1.0f},     {-1, 0.54f, -1.54f},   {-1, 0.56f, -1.56f},
+                          {0.18f, 0.58f, 0.18f}, {0.40f, 0.60f, 0.40f}, {1.0f, 0.64f, 1.0f}};
   for (const Frame& f : frames) {
     m->job_progress = f.progress;
     m->job_phase = f.phase;
-    EXPECT_FLOAT_EQ(launcher_progress::bar_value(*m, shown), f.shown) << f.progress << " " << f.phase;
+    const float value = launcher_progress::bar_value(*m);
+    EXPECT_FLOAT_EQ(value, f.shown) << f.progress << " " << f.phase;
+    if (f.progress < 0) {
+      // The toolkit's band: its place is the fractional part of the value's magnitude, the poll's phase.
+      EXPECT_LT(value, 0.0f);
+      EXPECT_FLOAT_EQ(std::fmod(-value, 1.0f), f.phase);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -433,6 +434,18 @@ int pixels_like(const sablon::testing::WindowCapture<sablon::testing::Rgb>& shot
   return n;
 }
 
+// Pixels like a colour in one of two captures of one size and not in the other.
+int changed_like(const sablon::testing::WindowCapture<sablon::testing::Rgb>& a,
+                 const sablon::testing::WindowCapture<sablon::testing::Rgb>& b, const ImVec4& c) {
+  const auto like = [&](const sablon::testing::Rgb& p) {
+    return std::abs(p.r - c.x * 255) < 24 && std::abs(p.g - c.y * 255) < 24 && std::abs(p.b - c.z * 255) < 24;
+  };
+  int n = 0;
+  for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i)
+    n += like(a.pixels[i]) != like(b.pixels[i]);
+  return n;
+}
+
 TEST_F(WiiScreens, AWarningJobMessageAndABarThatCyclesWithoutProgress) {
   host_.config.disc_prepare_busy_text = "DO NOT remove the drive while the game files are copied";
   host_.config.media_key_present = 1;
@@ -445,7 +458,8 @@ TEST_F(WiiScreens, AWarningJobMessageAndABarThatCyclesWithoutProgress) {
   ASSERT_TRUE(until([&] { return progress_shown_; }));
   ASSERT_TRUE(reads("DO NOT remove the drive"));
   // A steady frame, then the same ten frames between two captures: the worker reports no progress, so
-  // the bar's fill moves by a fifth of its width.
+  // the bar shows its waiting band, a fifth of the bar and no fill of it, which has moved on by about a
+  // quarter of the bar's width.
   window_.frames_until([&] { draw(); }, [] { return false; }, 4);
   const auto first = window_.capture();
   window_.frames_until([&] { draw(); }, [] { return false; }, 10);
@@ -453,8 +467,10 @@ TEST_F(WiiScreens, AWarningJobMessageAndABarThatCyclesWithoutProgress) {
   EXPECT_GT(pixels_like(first, ImVec4(theme_.warn.r, theme_.warn.g, theme_.warn.b, 1)), warn_before + 50)
       << "the message is drawn in the warning colour";
   const ImVec4 fill = ImGui::GetStyle().Colors[ImGuiCol_PlotHistogram];
-  const int grown = pixels_like(second, fill) - pixels_like(first, fill);
-  EXPECT_GT(std::abs(grown), 14 * 480 / 5 / 2) << "the bar's fill changed by " << grown << " pixels";
+  constexpr int kBar = 14 * 480;  // the bar's pixels, about
+  for (const auto* shot : {&first, &second}) EXPECT_LE(pixels_like(*shot, fill), kBar / 4) << "a band, not a fill";
+  const int moved = changed_like(first, second, fill);
+  EXPECT_GT(moved, kBar / 5 / 2) << "the band moved over " << moved << " pixels";
   // A close of the window waits for the job, and the window says it was taken.
   EXPECT_EQ(text_.find("The window closes when this finishes."), std::string::npos);
   set_window_close_waiting(true);

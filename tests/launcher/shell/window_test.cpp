@@ -150,6 +150,41 @@ TEST_F(LauncherWindow, OpensACoreContextFittedToTheUsableArea) {
   launcher_platform_present(&platform);
 }
 
+// The window moved to a display of another scale, as SDL tells of it: a display-scale event, on which the
+// launcher re-reads the window's metrics. (The test display's scale cannot change under a running window,
+// so the launcher's own scale setting stands for the new display's.) At 150 % the window cannot be made
+// narrower or shorter than the pages' 640 by 600 layout units; back at 100 % it can be made that small.
+TEST_F(LauncherWindow, TheSmallestSizeFollowsTheDisplayScale) {
+  sablon::testing::ScopedEnvironment room("ZAV_FORCE_USABLE_BOUNDS", "1920x1080");
+  const auto scale_changes_to = [&](const char* scale) {
+    if (scale != nullptr) {
+      sablon::testing::set_environment("ZAV_FORCE_SCALE", scale);
+    } else {
+      sablon::testing::unset_environment("ZAV_FORCE_SCALE");
+    }
+    SDL_Event event{};
+    event.type = SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED;
+    event.window.windowID = SDL_GetWindowID(platform.window);
+    ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
+    for (SDL_Event seen; SDL_PollEvent(&seen);)
+      if (seen.type == SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED) launcher_platform_refresh_metrics(&platform);
+  };
+  // A person drags the window as small as it goes, in window units.
+  const auto drag_to = [&](int w, int h) {
+    SDL_SetWindowSize(platform.window, w, h);
+    SDL_SyncWindow(platform.window);
+    launcher_platform_refresh_metrics(&platform);
+  };
+  scale_changes_to("1.5");
+  drag_to(640, 600);
+  EXPECT_GE(platform.logical_width, 640) << "at 150 %";
+  EXPECT_GE(platform.logical_height, 600) << "at 150 %";
+  scale_changes_to(nullptr);
+  drag_to(640, 600);
+  EXPECT_EQ(platform.logical_width, 640) << "back at 100 %";
+  EXPECT_EQ(platform.logical_height, 600) << "back at 100 %";
+}
+
 TEST_F(LauncherWindow, TexturesFromFilesAndPixelBlocks) {
   const unsigned char rgb[] = {10, 20, 30, 10, 20, 30, 11, 20, 30, 200, 0, 0};
   const std::string picture = folder.file("picture.ppm");

@@ -14,11 +14,15 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "display_tools.hpp"
 #include "launcher/api/host_config.hpp"
 #include "launcher/api/settings.hpp"
+#include "launcher/api/view.hpp"
+#include "launcher/model/model.hpp"
+#include "launcher/model/model_record.hpp"
 #include "launcher/run/run.hpp"
 #include "launcher/screens/frame/host_controls.hpp"
 #include "launcher/shell/platform.hpp"
@@ -104,6 +108,24 @@ class LauncherRunDriver {
                               std::to_string(static_cast<int>(item.centre_x())) + " " +
                               std::to_string(static_cast<int>(item.centre_y()))),
               0);
+  }
+  // The pointer moved to the window's top-left corner, where it rests on no item.
+  void point_at_corner() const {
+    ScreenItem corner;
+    corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
+    point_at(corner);
+  }
+  // Once the dashboard has a focus: the pointer comes to rest in the window's corner, on no item, so that
+  // a tip can show only for the keyboard's focus; the text each frame draws is kept, and `view` opens,
+  // with the next Tab pressed on whatever has the focus there.
+  std::pair<std::function<bool(LauncherModel*)>, std::function<void(LauncherModel*)>> rest_pointer_then_open(int view) {
+    return {[this](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+            [this, view](LauncherModel* m) {
+              items.record_text();
+              point_at_corner();
+              launcher_model_set_view(m, view);
+              tabbed_from = 0;
+            }};
   }
   // Tab until `label` has the focus, one press each time the focus has moved; true once it has.
   // `tabbed_from` is the item of the last press (0 to press on whatever has the focus).

@@ -35,9 +35,11 @@ bool message_warns(std::string_view text) {
          text.find("DO NOT") != std::string_view::npos;
 }
 
-float bar_value(const LauncherModel& m, float& shown) {
-  shown = m.job_progress >= 0.0f ? std::max(shown, m.job_progress) : m.job_phase;
-  return shown;
+float bar_value(const LauncherModel& m) {
+  if (m.job_progress >= 0.0f) return m.job_progress;
+  // A band that sweeps across the bar with the poll's phase, and, being below zero at every phase, never a
+  // fill that could read as done work.
+  return -(1.0f + m.job_phase);
 }
 
 std::string cut_to_height(std::string_view text, float wrap, float limit, const WrappedHeight& height) {

@@ -25,10 +25,9 @@ std::string wait_line(const LauncherModel& m, bool close_taken = false);
 const char* message(const LauncherModel& m);
 // A message that warns the user is drawn in the warning colour.
 bool message_warns(std::string_view text);
-// The bar's fill: the worker's progress when it reports one, else the running animation. `shown` is what
-// the bar showed on the frame before, negative at a job's start: once the worker reports, the bar never
-// falls back below it, also not from where the animation had got to.
-float bar_value(const LauncherModel& m, float& shown);
+// The bar's value: the job's fraction once the worker reports one (which the model's poll keeps from
+// falling back), else a value below zero, which the bar draws as a sweeping band, not as progress.
+float bar_value(const LauncherModel& m);
 
 // `text` when it fits `limit` pixels high at `wrap` pixels wide; else its longest prefix, cut between UTF-8
 // characters, that fits with "…" after it. The result never exceeds kMessageRoom - 1 bytes.

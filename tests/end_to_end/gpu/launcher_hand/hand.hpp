@@ -36,7 +36,10 @@ struct Host {
   bool panel = false;
   bool first_run = false;
   bool wrong_key = false;
-  std::vector<int> bar_fills;    // the progress bar's filled width on each frame it was drawn
+  std::vector<int> bar_fills;    // the progress bar's filled width on each frame it showed the job's fraction
+  int sweep_frames = 0;          // frames on which the bar waited for the job's first fraction
+  bool sweep_narrow = true;      // on each of them, its fill was the waiting band, far short of the bar
+  bool bar_true = true;          // each fraction filled its share of the bar, whatever the band had shown
   bool capture_hold = false;     // the pad holds its button for the binding capture
   std::filesystem::path signal;  // the place mode's folder
   bool clicked_play = false;     // the place mode pressed Play, rather than closing the launcher
@@ -131,6 +134,9 @@ void wrong_key_frame(Host& host, LauncherModel* model, LauncherPlatform* platfor
 // The longest run of the progress bar's fill colour on any row of the "Setup progress" window, read from
 // the frame just drawn; -1 while the window is not up.
 int progress_fill(const LauncherPlatform* platform);
+// The width of the "Setup progress" window's content, which the bar fills, in the frame's pixels; 0 while
+// the window is not up.
+int progress_bar_width(const LauncherPlatform* platform);
 namespace by_keys_or_pad {
 void nav_run_frame(Host& host, LauncherModel* model, LauncherPlatform* platform);
 }

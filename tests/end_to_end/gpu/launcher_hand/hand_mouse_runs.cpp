@@ -229,7 +229,9 @@ const Step kWrongKeyRoad[] = {
        for (const int fill : host.bar_fills) top = std::max(top, fill);
        std::string fills;
        for (const int fill : host.bar_fills) fills += " " + std::to_string(fill);
-       wrong_key_note(std::string("bar forward only: ") + yes_no(forward) + ", moved " + yes_no(top > 0));
+       wrong_key_note(std::string("bar forward only: ") + yes_no(forward) + ", moved " + yes_no(top > 0) +
+                      ", waiting shown as a band " + yes_no(host.sweep_frames > 0 && host.sweep_narrow) +
+                      ", fraction shown as it is " + yes_no(host.bar_true));
        std::fprintf(stderr, "[hand] bar fills:%s\n", fills.c_str());
        wrong_key_note("refused: " + panel_facts(host, m));
        wrong_key_note(std::string("reason: ") + m.error_text);
@@ -279,6 +281,12 @@ static_assert(std::size(kWrongKeyShots) == std::size(kWrongKeyRoad));
 
 // The longest run of the progress bar's fill colour on any row of the "Setup progress" window, read from
 // the frame just drawn; -1 while the window is not up.
+int progress_bar_width(const LauncherPlatform* platform) {
+  ImGuiWindow* window = ImGui::FindWindowByName("Setup progress");
+  if (window == nullptr || !window->Active || !platform) return 0;
+  return static_cast<int>(window->WorkRect.GetWidth() * ImGui::GetIO().DisplayFramebufferScale.x);
+}
+
 int progress_fill(const LauncherPlatform* platform) {
   ImGuiWindow* window = ImGui::FindWindowByName("Setup progress");
   if (window == nullptr || !window->Active || !platform || !platform->window) return -1;

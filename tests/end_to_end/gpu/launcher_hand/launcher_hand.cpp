@@ -86,6 +86,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -204,10 +205,18 @@ void frame(void* context, LauncherModel* model, LauncherPlatform* platform, s32 
   }
   ++g_frames;
   // The bar of the first import of the wrong-key road, on every frame it is drawn until that import has
-  // been collected.
+  // been collected: the job's fraction once it reports one, and before that the waiting band, which takes
+  // a fifth of the bar (and less as it enters and leaves), never a fill that reads as progress. The fill
+  // is the job's fraction of the bar from the first report on.
   if (host->wrong_key && model && host->step >= 8 && host->step <= 9) {
     const int fill = progress_fill(platform);
-    if (fill >= 0) host->bar_fills.push_back(fill);
+    if (fill >= 0 && model->job_progress >= 0.0f) {
+      host->bar_fills.push_back(fill);
+      host->bar_true &= std::abs(fill - model->job_progress * progress_bar_width(platform)) <= 4.0f;
+    } else if (fill >= 0) {
+      ++host->sweep_frames;
+      host->sweep_narrow &= fill <= progress_bar_width(platform) / 4;
+    }
   }
   if (host->frames_in_step < 3) return;  // let each click's frame settle
   if (host->first_run) {

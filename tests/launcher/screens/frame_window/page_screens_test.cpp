@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -479,6 +480,28 @@ int magenta_pixels(const sablon::testing::WindowCapture<sablon::testing::Rgb>& s
   return magenta;
 }
 
+// The columns of a bar in which something other than the bar's own colour (taken at its right end, past
+// any left-aligned text) is drawn, its border and rounded corners left out.
+int marked_columns(const sablon::testing::WindowCapture<sablon::testing::Rgb>& shot, const ImRect& bar) {
+  const int x0 = static_cast<int>(bar.Min.x) + 4,
+            x1 = std::min(static_cast<int>(bar.Max.x) - 4, static_cast<int>(shot.width));
+  const int y0 = static_cast<int>(bar.Min.y) + 2,
+            y1 = std::min(static_cast<int>(bar.Max.y) - 2, static_cast<int>(shot.height));
+  if (x0 < 0 || y0 < 0 || x1 <= x0 || y1 <= y0) return 0;
+  const auto at = [&](int x, int y) { return shot.pixels[static_cast<std::size_t>(y) * shot.width + x]; };
+  const auto ground = at(x1 - 1, (y0 + y1) / 2);
+  int marked = 0;
+  for (int x = x0; x < x1; ++x) {
+    bool drawn = false;
+    for (int y = y0; y < y1 && !drawn; ++y) {
+      const auto px = at(x, y);
+      drawn = std::abs(px.r - ground.r) + std::abs(px.g - ground.g) + std::abs(px.b - ground.b) > 90;
+    }
+    marked += drawn;
+  }
+  return marked;
+}
+
 void merge_sprite_font() {
   static ImFontLoader loader = [] {
     ImFontLoader l;
@@ -809,10 +832,13 @@ TEST(PageModalsWindow, TheBuiltInBrowserOpensOverThePageAndDeliversTheChosenFile
   const auto draw = [&] { page.draw(); };
   ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("game.wad") != nullptr; }, 10));
   settle(window, draw);
-  // Its window's title bar names the request.
+  // Its window's title bar names the request: the title's strokes stand in the bar, across about the
+  // width that the title's text takes.
   ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);
-  EXPECT_STREQ(GImGui->OpenPopupStack[0].Window->Name, "Select the game WAD###builtin_picker_modal");
-  EXPECT_EQ(GImGui->OpenPopupStack[0].Window->Flags & ImGuiWindowFlags_NoTitleBar, 0);
+  const ImRect bar = GImGui->OpenPopupStack[0].Window->TitleBarRect();
+  ASSERT_GT(bar.GetHeight(), 0.0f) << "the browser's window has a title bar";
+  const float title_width = ImGui::CalcTextSize("Select the game WAD").x;
+  EXPECT_GE(marked_columns(window.capture(), bar), static_cast<int>(title_width * 0.6f));
   window.click("game.wad");
   ASSERT_TRUE(window.frames_until(draw, [&] { return std::string(g_picker.name).ends_with("game.wad"); }));
   window.click("Use selected file");

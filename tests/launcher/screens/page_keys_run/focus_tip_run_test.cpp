@@ -157,9 +157,11 @@ TEST_F(FocusTipRun, AHelpsTipLeavesTheItemsTheKeysGoToNextInSight) {
          },
          [&](LauncherModel*) {
            items.record_text();
-           ScreenItem corner;
-           corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
-           point_at(c.pointer_on_help ? *items.find(kHelp) : corner);
+           if (c.pointer_on_help) {
+             point_at(*items.find(kHelp));
+           } else {
+             point_at_corner();
+           }
          }},
         // Tab until the "(?)" has the focus; then its tip, once it stands where it stays.
         {[&](LauncherModel*) {
@@ -242,9 +244,7 @@ TEST_F(FocusTipRun, ATipBesideItsItemLeavesTheHeaderAndFooterInSight) {
     std::vector<Step> list = {
         {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
          [&](LauncherModel* m) {
-           ScreenItem corner;
-           corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
-           point_at(corner);
+           point_at_corner();
            items.record_text();
            // On the home page, the WAD a person chose before any key: it waits for the key.
            if (c.view == kViewDashboard) launcher_model_start_prepare_disc(m, folder.file("demo.wad").c_str());

@@ -51,12 +51,7 @@ TEST_F(PageKeysRun, BackFromTheControllerPageAfterAResizeLeavesTheFocusOnAnItem)
          [&](LauncherModel*) { pad.tap(SDL_GAMEPAD_BUTTON_SOUTH); }},
         {settled([](LauncherModel* m) { return m->view == kViewController; }), [](LauncherModel*) {}},
         // The window dragged to its new size by the mouse, which leaves the pointer on it.
-        {settled(sized(700, 600)),
-         [&](LauncherModel*) {
-           ScreenItem corner;
-           corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
-           point_at(corner);
-         }},
+        {settled(sized(700, 600)), [&](LauncherModel*) { point_at_corner(); }},
         {[&](LauncherModel*) { return ImGui::GetIO().MousePos.x == 2; },
          [&](LauncherModel*) {
            ScreenItem beside;
@@ -101,9 +96,7 @@ TEST_F(PageKeysRun, AShoulderButtonShowsTheRingWhereTheFocusIs) {
        [&](LauncherModel*) {
          hand.plug_in();
          attached_at = frames;
-         ScreenItem corner;
-         corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
-         point_at(corner);
+         point_at_corner();
        }},
       {[&](LauncherModel*) { return frames >= attached_at + 2; },
        [&](LauncherModel*) {
@@ -188,9 +181,7 @@ TEST_F(PageKeysRun, TheRingStaysWhenTheWindowMovesOrResizesUnderTheRestingPointe
          ASSERT_NE(focused(), nullptr);
          EXPECT_GT(ring_pixels(picture, *focused()), 40) << "no focus ring round Settings";
          // The pointer goes back out of the way of the next window, which opens where this one was.
-         ScreenItem corner;
-         corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
-         point_at(corner);
+         point_at_corner();
        }},
   });
 }
@@ -234,9 +225,7 @@ TEST_F(PageKeysRun, AfterAResizeTheFocusedItemIsInViewWithItsRingAndTabGoesOnFro
         {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
          [&](LauncherModel*) {
            tabbed_from = 0;
-           ScreenItem corner;
-           corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
-           point_at(corner);
+           point_at_corner();
          }},
         // Tab, from the first press on, to the item: the ring shows on it.
         {sized(c.start),

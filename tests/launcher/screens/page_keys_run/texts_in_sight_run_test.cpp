@@ -193,15 +193,7 @@ TEST_F(PageViewRun, ATipShownForTheKeyboardFocusCoversNoControlBesideIt) {
   std::size_t at = 0;
   int shown_for = 0, rested = 0;
   steps({
-      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
-       [&](LauncherModel* m) {
-         items.record_text();
-         ScreenItem corner;
-         corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
-         point_at(corner);
-         launcher_model_set_view(m, kViewSettings);
-         tabbed_from = 0;
-       }},
+      rest_pointer_then_open(kViewSettings),
       {[&](LauncherModel* m) {
          if (m->view != kViewSettings || focused() == nullptr) return false;
          const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");

@@ -44,11 +44,7 @@ TEST_F(PageKeysRun, TheReasonOfAFocusedGreyedOutPlayHidesNothing) {
   steps({
       // The pointer rests in a corner, away from PLAY, whose tooltip would otherwise follow it.
       {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
-       [&](LauncherModel*) {
-         ScreenItem corner;
-         corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
-         point_at(corner);
-       }},
+       [&](LauncherModel*) { point_at_corner(); }},
       {[&](LauncherModel*) { return ImGui::GetIO().MousePos.x < 10 && ImGui::GetIO().MousePos.y < 10; },
        [&](LauncherModel*) { key("BackSpace"); }},
       {[&](LauncherModel*) { return focus_on("PLAY##play"); }, [&](LauncherModel*) { key("Return"); }},
@@ -136,14 +132,7 @@ TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
       return tooltip() != nullptr && GImGui->HoveredId == 0 && items.shows_text(tip_text);
     };
     steps({
-        {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
-         [&](LauncherModel* m) {
-           items.record_text();
-           ScreenItem corner;
-           corner.x0 = corner.x1 = corner.y0 = corner.y1 = 2;
-           point_at(corner);
-           launcher_model_set_view(m, view);
-         }},
+        rest_pointer_then_open(view),
         // Tab, as a person does, until the tip shows.
         {[&](LauncherModel* m) {
            // Only a tip shown after the page's picture counts.

@@ -159,7 +159,7 @@ TEST_F(ControllerConfigWindow, ThePs1KeyboardGridKeepsPrimaryAndAlternateApartAn
       key("k"),
       [&] { return !m.capturing && shown("##key6_1") == "K"; },
       [&] { return shown("##key6_0") == primary; },
-      // Escape during a capture stores nothing and leaves the page.
+      // Escape during a capture ends it, and the page stays open.
       click("##key5_0"),
       [&] { return m.capturing; },
       key("Escape"),

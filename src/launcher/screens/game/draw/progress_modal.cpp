@@ -24,12 +24,7 @@ float wrapped_height(std::string_view text, float wrap) {
 
 void draw_setup_progress_modal(LauncherModel* m, const LauncherTheme* theme) {
   if (m == nullptr || theme == nullptr) return;
-  // What the bar showed on the frame before; a job starts it afresh as its window opens.
-  static float bar_shown = -1.0f;
-  if (m->job_busy && !ImGui::IsPopupOpen(kPopup)) {
-    ImGui::OpenPopup(kPopup);
-    bar_shown = -1.0f;
-  }
+  if (m->job_busy && !ImGui::IsPopupOpen(kPopup)) ImGui::OpenPopup(kPopup);
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(480, 0));
@@ -59,7 +54,7 @@ void draw_setup_progress_modal(LauncherModel* m, const LauncherTheme* theme) {
   ImGui::Dummy(ImVec2(0, 0));
 
   spacer(8.0f);
-  ImGui::ProgressBar(launcher_progress::bar_value(*m, bar_shown), ImVec2(-1.0f, 14.0f), "");
+  ImGui::ProgressBar(launcher_progress::bar_value(*m), ImVec2(-1.0f, 14.0f), "");
   if (m->error_text[0] != '\0') {
     spacer(8.0f);
     wrapped(theme->warn, launcher_i18n_text(m->error_text));
