@@ -70,6 +70,9 @@ ImGuiID s_page_nav_id = 0;
 ImGuiID s_page_nav_window = 0;
 bool s_check_kept_focus = false;
 bool s_give_focus_back = false;
+// A Tab taken in with the frame the page came back on: Dear ImGui took it from where the job's window left
+// its focus, so it goes again from the item given back.
+bool s_tab_on_return = false;
 // The page's first item is to take the focus as the next frame starts: Dear ImGui looks for a window's first
 // item only while the window draws its items, and drops a search asked for after them.
 bool s_start_focus_next = false;
@@ -458,6 +461,7 @@ void page_keys_begin_frame(LauncherModel* m) {
       if ((same_page || going_back) && s_page_nav_id != 0 && !installed) {
         ImGui::FocusWindow(page);
         s_give_focus_back = true;
+        s_tab_on_return = same_page && ImGui::IsKeyPressed(ImGuiKey_Tab, ImGuiInputFlags_None, ImGuiKeyOwner_Any);
       } else {
         focus_page_start(page);
       }
@@ -569,6 +573,12 @@ void page_keys_end_frame(LauncherModel* m) {
           ImGui::ScrollToRectEx(kept, ImGui::WindowRectRelToAbs(kept, kept->NavRectRel[ImGuiNavLayer_Main]),
                                 ImGuiScrollFlags_KeepVisibleEdgeY);
         s_check_kept_focus = true;
+        if (s_tab_on_return) {
+          s_tab_on_return = false;
+          ImGui::NavMoveRequestCancel();
+          ImGui::GetIO().AddKeyEvent(ImGuiKey_Tab, true);
+          ImGui::GetIO().AddKeyEvent(ImGuiKey_Tab, false);
+        }
       } else {
         // The page's first item takes the focus instead, its ring shown or hidden as the person's was.
         s_start_focus_next = true;
@@ -672,6 +682,7 @@ void page_keys_reset(bool ring_always) {
   s_left_focus.clear();
   s_check_kept_focus = false;
   s_give_focus_back = false;
+  s_tab_on_return = false;
   s_start_focus_next = false;
   s_popup_was_open = false;
   s_check_focus_after_popup = false;
