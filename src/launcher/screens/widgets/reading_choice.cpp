@@ -53,11 +53,30 @@ class Page {
     return best;
   }
 
+  // Down from an item outside every column (a header's button) into the columns below: the first row of the
+  // column under it, where one lies under it, else of `first`'s column (the first the page draws).
+  std::size_t into_column_under(std::size_t first) const {
+    const ReadingRect& at = rect(from_);
+    u32 col = column(first);
+    float most = 0.0f;
+    for (std::size_t k = 0; k < size(); ++k) {
+      if (!candidate(k) || column(k) == 0 || !below(rect(k), at)) continue;
+      if (const float o = x_overlap(items_[k].column_rect, at); o > most) {
+        most = o;
+        col = column(k);
+      }
+    }
+    for (std::size_t k = from_ + 1; k < size(); ++k)
+      if (candidate(k) && column(k) == col && below(rect(k), at)) return under(k);
+    return first;
+  }
+
   std::size_t down() const {
     const u32 col = column(from_);
     const ReadingRect& at = rect(from_);
     for (std::size_t k = from_ + 1; k < size(); ++k)
-      if (candidate(k) && (col == 0 || column(k) == col) && below(rect(k), at)) return col == 0 ? k : under(k);
+      if (candidate(k) && (col == 0 || column(k) == col) && below(rect(k), at))
+        return col != 0 ? under(k) : column(k) != 0 ? into_column_under(k) : k;
     // The column's end: on to the next item Tab reaches outside it.
     if (col != 0)
       for (std::size_t k = from_ + 1; k < size(); ++k)

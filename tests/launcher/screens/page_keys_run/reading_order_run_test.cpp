@@ -1,6 +1,7 @@
 // The arrow keys and a pad's d-pad on the launcher run's real window go through each page in the order a
-// person reads it: Down from the page's first item names the items row by row, each column to its end
-// before the next, and Up names them back; Left and Right cross to the column beside.
+// person reads it: Up from the page's last item names the items back row by row, each column to its end
+// before the next, and Down from the header's button goes into the column under it and on down; Left and
+// Right cross to the column beside.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -152,11 +153,11 @@ std::string joined(const std::vector<std::string>& names) {
   return all;
 }
 
-// Each page row by row, each column to its end before the next, from the header's first button (the page's
-// title beside it is plain text, which no move lands on): the home page's game column, then its
-// player column, then the footer; Settings' display column, then audio, then the common key below it; the
-// controller page's rows, its binding grid (a table, where Dear ImGui's own move goes down a column of
-// the grid) and the row under it. (PLAY is greyed out: nothing is installed.)
+// Each page row by row, each column to its end before the next, as Up reads it back from the page's last item
+// to the header's first button (the page's title beside it is plain text, which no move lands on): the home
+// page's game column, then its player column, then the footer; Settings' display column, then audio, then
+// the common key below it; the controller page's rows, its binding grid (a table, where Dear ImGui's own move
+// goes down a column of the grid) and the row under it. (PLAY is greyed out: nothing is installed.)
 const std::map<std::string, std::vector<std::string>> kReadingOrder = {
     {"dashboard",
      {"Settings", "(?)##Select your original game file.", "Import game WAD", "##tab", "Keyboard + Mouse##src",
@@ -172,14 +173,26 @@ const std::map<std::string, std::vector<std::string>> kReadingOrder = {
     {"mods", {"< Back", "Features", "Disable all", "General##group", "##enabled"}},
 };
 
+// Down from the header's button at the top right goes into the column under it, the one on the right, and
+// on down from there; the columns to its left are read by Up (and reached by Left). Pages not named here
+// read by Down as by Up.
+const std::map<std::string, std::vector<std::string>> kDownFromTheHeader = {
+    {"dashboard", {"Settings", "##tab", "Keyboard + Mouse##src", "Configure", "Skip launcher on boot"}},
+    {"settings", {"< Back", "-##volume", "(?)##The common key file that opens the game WAD.", "Select key file..."}},
+};
+
+const std::vector<std::string>& down_reading(const std::string& page) {
+  const auto own = kDownFromTheHeader.find(page);
+  return own != kDownFromTheHeader.end() ? own->second : kReadingOrder.at(page);
+}
+
 void expect_reading_order(const Readings& r, const std::vector<std::string>& pages) {
   for (const std::string& page : pages) {
-    const std::vector<std::string>& expected = kReadingOrder.at(page);
     ASSERT_TRUE(r.down.contains(page)) << page;
-    EXPECT_EQ(r.down.at(page), expected) << page << " by Down:\n" << joined(r.down.at(page));
+    EXPECT_EQ(r.down.at(page), down_reading(page)) << page << " by Down:\n" << joined(r.down.at(page));
     std::vector<std::string> back = r.up.at(page);
     std::reverse(back.begin(), back.end());
-    EXPECT_EQ(back, r.down.at(page)) << page << " by Up:\n" << joined(r.up.at(page));
+    EXPECT_EQ(back, kReadingOrder.at(page)) << page << " by Up:\n" << joined(r.up.at(page));
   }
 }
 
@@ -270,6 +283,65 @@ TEST_F(ReadingOrderRun, EachMoveGoesToTheItemAPersonReadsNext) {
     EXPECT_EQ(went[i], moves[i].to) << moves[i].key << " from " << moves[i].from << " on view " << moves[i].view;
 }
 
+// Down from Settings, at the top right of the home page, by the arrow key and by the d-pad alike: to the
+// player tab under it, in the column on the right, not to the game column's first item on the far left.
+TEST_F(ReadingOrderRun, DownFromSettingsGoesToTheItemUnderItByKeysAndByThePad) {
+  for (const bool by_pad : {false, true}) {
+    SCOPED_TRACE(by_pad ? "the d-pad" : "the arrow key");
+    sablon::testing::VirtualGamepads pads;
+    sablon::testing::PadNavigator pad;
+    SDL_Joystick* joystick = nullptr;
+    sablon::testing::MoveKeySeen seen;
+    int settled = 0;
+    u32 settings = 0;
+    float settings_x0 = 0, settings_x1 = 0, game_right = 0;
+    std::string went;
+    bool under = false;
+    std::vector<Step> list = {
+        {[&](LauncherModel* m) {
+           settled = m->view == kViewDashboard && GImGui->OpenPopupStack.Size == 0 ? settled + 1 : 0;
+           return settled > 4 && items.find("Settings") != nullptr && items.find("Import game WAD") != nullptr;
+         },
+         [&](LauncherModel*) {
+           if (by_pad) {
+             joystick = SDL_OpenJoystick(pads.attach("Reading pad"));
+             pad.use(joystick);
+           }
+           const sablon::testing::ScreenItem& at = *items.find("Settings");
+           settings = at.id;
+           settings_x0 = at.x0;
+           settings_x1 = at.x1;
+           game_right = items.find("Import game WAD")->x1;
+           sablon::testing::focus_as_keys_leave_it(at);
+           settled = 0;
+         }},
+        // (A pad just plugged in is opened by the window's next frames.)
+        {[&](LauncherModel*) { return ++settled > 10 && GImGui->NavId == settings && !(by_pad && pad.tapping()); },
+         [&](LauncherModel*) {
+           if (by_pad)
+             pad.tap(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+           else
+             key("Down");
+           seen.sent();
+         }},
+        {[&](LauncherModel*) {
+           const bool tapping = by_pad && pad.tapping();
+           return seen.landed() && !tapping;
+         },
+         [&](LauncherModel*) {
+           went = seen.lost() ? "(the move never reached the window)" : sablon::testing::reading_name(focused());
+           const sablon::testing::ScreenItem* at = focused();
+           under = at != nullptr && at->x0 > game_right && at->x0 < settings_x1 && at->x1 > settings_x0;
+           if (joystick != nullptr) SDL_CloseJoystick(joystick);
+           pads.clear();
+         }},
+    };
+    run(std::move(list), true);
+    EXPECT_EQ(went, "##tab");
+    EXPECT_TRUE(under) << "the tab reached is not the one under Settings";
+  }
+}
+
 // The first key on a page just opened is an arrow: it goes in reading order, as every later one does,
 // whether it comes with the page's first frame or just after it: from the page's first item, or, back on
 // the home page, from the item the person left it on (here Settings, which opened the page they leave).
@@ -338,7 +410,7 @@ TEST_F(ReadingOrderRun, TheFirstArrowOnAPageJustOpenedGoesInReadingOrder) {
   }
   run(std::move(list), true);
   for (std::size_t i = 0; i < moves.size(); ++i)
-    EXPECT_EQ(went[i], kReadingOrder.at(moves[i].page).at(1))
+    EXPECT_EQ(went[i], down_reading(moves[i].page).at(1))
         << moves[i].page << (moves[i].with_first_frame ? ", with the first frame" : ", just after it");
 }
 

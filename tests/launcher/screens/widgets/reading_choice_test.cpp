@@ -31,20 +31,43 @@ TEST(ReadingChoice, EachArrowGoesWhereThePageIsRead) {
     std::size_t to;
   };
   const Case cases[] = {
-      {kHelp, ReadingMove::kUp, kSettings},        // the header's first button, never the title
-      {kSettings, ReadingMove::kLeft, kNowhere},   // the title beside it is not an item to land on
-      {kSettings, ReadingMove::kDown, kHelp},      // into the first column, not the nearest item below
+      {kHelp, ReadingMove::kUp, kSettings},       // the header's first button, never the title
+      {kSettings, ReadingMove::kLeft, kNowhere},  // the title beside it is not an item to land on
+      {kSettings, ReadingMove::kDown, kTab},      // into the column under it, not the first column
+      {kMods, ReadingMove::kDown, kTab},
       {kImport, ReadingMove::kDown, kTab},         // the column's end: the next column's first item
       {kConfigure, ReadingMove::kDown, kSkip},     // the last column's end: the footer
       {kTab, ReadingMove::kUp, kImport},           // back the same way
       {kImport, ReadingMove::kRight, kConfigure},  // beside, on the same row
-      {kTab, ReadingMove::kLeft, kHelp},          {kHelp, ReadingMove::kLeft, kNowhere},
+      {kTab, ReadingMove::kLeft, kHelp},
+      {kHelp, ReadingMove::kLeft, kNowhere},
       {kSkip, ReadingMove::kDown, kNowhere},
   };
   const std::vector<ReadingItem> page = home_page();
   for (const Case& c : cases)
     EXPECT_EQ(reading_order_next(page, c.from, c.move), c.to)
         << "from " << c.from << " by move " << static_cast<int>(c.move);
+}
+
+// Down from a header's button goes into the column under it: the player column's first row under the
+// buttons on the right, the game column under a button on the left, and the first column the page draws
+// under a button that lies over none.
+TEST(ReadingChoice, DownFromTheHeaderGoesIntoTheColumnUnderIt) {
+  struct Case {
+    ReadingRect settings;
+    std::size_t to;
+  };
+  const Case cases[] = {
+      {{330, 0, 390, 30}, kTab},   // over the player column's first row: its first item
+      {{20, 0, 80, 30}, kHelp},    // over the game column
+      {{302, 0, 318, 30}, kHelp},  // over the gap between the columns
+  };
+  for (const Case& c : cases) {
+    std::vector<ReadingItem> page = home_page();
+    page[kSettings].rect = c.settings;
+    page[kMods].reachable = false;
+    EXPECT_EQ(reading_order_next(page, kSettings, ReadingMove::kDown), c.to) << c.settings.x0;
+  }
 }
 
 }  // namespace
