@@ -153,32 +153,30 @@ std::string joined(const std::vector<std::string>& names) {
   return all;
 }
 
-// Each page row by row, each column to its end before the next, as Up reads it back from the page's last item
-// to the header's first button (the page's title beside it is plain text, which no move lands on): the home
-// page's game column, then its player column, then the footer; Settings' display column, then audio, then
-// the common key below it; the controller page's rows, its binding grid (a table, where Dear ImGui's own move
-// goes down a column of the grid) and the row under it. (PLAY is greyed out: nothing is installed.)
+// Each page as Up reads it back from the page's last item to the header's first button (the page's title
+// beside it is plain text, which no move lands on): up each column to its top, and from there to what lies
+// over it: the home page's footer, its game column (the player column lies under no footer item) and
+// Settings; Settings' common key, then the audio column over it and the Back button over that; the
+// controller page's rows, its binding grid (a table, where Dear ImGui's own move goes down a column of the
+// grid) and the row under it. (PLAY is greyed out: nothing is installed.)
 const std::map<std::string, std::vector<std::string>> kReadingOrder = {
-    {"dashboard",
-     {"Settings", "(?)##Select your original game file.", "Import game WAD", "##tab", "Keyboard + Mouse##src",
-      "Configure", "Skip launcher on boot"}},
-    {"settings",
-     {"< Back", "2x##Window scale", "Off##Fullscreen", "-##volume", "(?)##The common key file that opens the game WAD.",
-      "Select key file..."}},
+    {"dashboard", {"Settings", "(?)##Select your original game file.", "Import game WAD", "Skip launcher on boot"}},
+    {"settings", {"< Back", "-##volume", "(?)##The common key file that opens the game WAD.", "Select key file..."}},
     {"controller",
      {"< Back", "Keyboard + Mouse##csrc", "##dz", "(unbound)###Up##bind0_0", "(unbound)###Right##bind3_0",
       "(unbound)###+##bind6_0", "(unbound)###B##bind9_0", "(unbound)###Pointer down##bind12_0", "Auto Map All"}},
-    // The tabs' row, the row of the search, then the feature list (its switch's row holds the feature's
-    // name beside it).
-    {"mods", {"< Back", "Features", "Disable all", "General##group", "##enabled"}},
+    // The tabs' row, the row of the search (its box over the feature list), then the feature list (its
+    // switch's row holds the feature's name beside it).
+    {"mods", {"< Back", "Features", "##mod_search", "General##group", "##enabled"}},
 };
 
-// Down from the header's button at the top right goes into the column under it, the one on the right, and
-// on down from there; the columns to its left are read by Up (and reached by Left). Pages not named here
-// read by Down as by Up.
+// Down from the header's button at the top right goes to the item under it (the player tab, Volume's "+"),
+// and on down from there, each column to its end before the next; the columns to its left are reached by
+// Left. Pages not named here read by Down as by Up.
 const std::map<std::string, std::vector<std::string>> kDownFromTheHeader = {
     {"dashboard", {"Settings", "##tab", "Keyboard + Mouse##src", "Configure", "Skip launcher on boot"}},
-    {"settings", {"< Back", "-##volume", "(?)##The common key file that opens the game WAD.", "Select key file..."}},
+    {"settings", {"< Back", "+##volume", "(?)##The common key file that opens the game WAD.", "Select key file..."}},
+    {"mods", {"< Back", "Features", "Disable all", "General##group", "##enabled"}},
 };
 
 const std::vector<std::string>& down_reading(const std::string& page) {
@@ -283,9 +281,42 @@ TEST_F(ReadingOrderRun, EachMoveGoesToTheItemAPersonReadsNext) {
     EXPECT_EQ(went[i], moves[i].to) << moves[i].key << " from " << moves[i].from << " on view " << moves[i].view;
 }
 
-// Down from Settings, at the top right of the home page, by the arrow key and by the d-pad alike: to the
-// player tab under it, in the column on the right, not to the game column's first item on the far left.
-TEST_F(ReadingOrderRun, DownFromSettingsGoesToTheItemUnderItByKeysAndByThePad) {
+// The item of the frame named `name` that overlaps `over` most across (the player tab under Settings);
+// the first so named where none does.
+const sablon::testing::ScreenItem* most_under(const sablon::testing::ItemRegistry& items, const std::string& name,
+                                              const sablon::testing::ScreenItem& over) {
+  const sablon::testing::ScreenItem* best = items.find(name);
+  float most = 0;
+  for (const auto& item : items.items())
+    if (item.id != 0 && item.named(name))
+      if (const float o = std::min(item.x1, over.x1) - std::max(item.x0, over.x0); o > most) {
+        most = o;
+        best = &item;
+      }
+  return best;
+}
+
+// Down from a header's button goes to the item drawn under it, and Up from there comes back; Up from the
+// footer goes to the column over it. By the arrow keys and by the d-pad alike: Down from Settings, at the
+// top right of the home page, to the player tab under it (not the game column's first item on the far
+// left), Up from that tab back to Settings (not the game column's last item), Up from "Skip launcher on
+// boot" at the bottom left to the game column over it (not the player column's Configure); on Settings,
+// Down from Back to Volume's "+" under it, and Up from there back.
+TEST_F(ReadingOrderRun, UpAndDownGoToTheItemDrawnThatWayByKeysAndByThePad) {
+  struct Move {
+    int view;
+    std::string from;
+    bool down;
+    std::string to;
+    std::string under;  // the item `to` lies under, or `from` lies under for Up ("" for none)
+  };
+  const std::vector<Move> moves = {
+      {kViewDashboard, "Settings", true, "##tab", "Settings"},
+      {kViewDashboard, "##tab", false, "Settings", "Settings"},
+      {kViewDashboard, "Skip launcher on boot", false, "Import game WAD", ""},
+      {kViewSettings, "< Back", true, "+##volume", "< Back"},
+      {kViewSettings, "+##volume", false, "< Back", ""},
+  };
   for (const bool by_pad : {false, true}) {
     SCOPED_TRACE(by_pad ? "the d-pad" : "the arrow key");
     sablon::testing::VirtualGamepads pads;
@@ -293,52 +324,67 @@ TEST_F(ReadingOrderRun, DownFromSettingsGoesToTheItemUnderItByKeysAndByThePad) {
     SDL_Joystick* joystick = nullptr;
     sablon::testing::MoveKeySeen seen;
     int settled = 0;
-    u32 settings = 0;
-    float settings_x0 = 0, settings_x1 = 0, game_right = 0;
-    std::string went;
-    bool under = false;
-    std::vector<Step> list = {
-        {[&](LauncherModel* m) {
-           settled = m->view == kViewDashboard && GImGui->OpenPopupStack.Size == 0 ? settled + 1 : 0;
-           return settled > 4 && items.find("Settings") != nullptr && items.find("Import game WAD") != nullptr;
-         },
-         [&](LauncherModel*) {
-           if (by_pad) {
-             joystick = SDL_OpenJoystick(pads.attach("Reading pad"));
-             pad.use(joystick);
-           }
-           const sablon::testing::ScreenItem& at = *items.find("Settings");
-           settings = at.id;
-           settings_x0 = at.x0;
-           settings_x1 = at.x1;
-           game_right = items.find("Import game WAD")->x1;
-           sablon::testing::focus_as_keys_leave_it(at);
-           settled = 0;
-         }},
-        // (A pad just plugged in is opened by the window's next frames.)
-        {[&](LauncherModel*) { return ++settled > 10 && GImGui->NavId == settings && !(by_pad && pad.tapping()); },
-         [&](LauncherModel*) {
-           if (by_pad)
-             pad.tap(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
-           else
-             key("Down");
-           seen.sent();
-         }},
-        {[&](LauncherModel*) {
-           const bool tapping = by_pad && pad.tapping();
-           return seen.landed() && !tapping;
-         },
-         [&](LauncherModel*) {
-           went = seen.lost() ? "(the move never reached the window)" : sablon::testing::reading_name(focused());
-           const sablon::testing::ScreenItem* at = focused();
-           under = at != nullptr && at->x0 > game_right && at->x0 < settings_x1 && at->x1 > settings_x0;
-           if (joystick != nullptr) SDL_CloseJoystick(joystick);
-           pads.clear();
-         }},
-    };
+    u32 from = 0;
+    std::vector<std::string> went(moves.size());
+    std::vector<bool> under(moves.size(), true);
+    std::vector<Step> list = {{[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings"); },
+                               [&](LauncherModel*) {
+                                 if (!by_pad) return;
+                                 joystick = SDL_OpenJoystick(pads.attach("Reading pad"));
+                                 pad.use(joystick);
+                               }}};
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      const Move& move = moves[i];
+      list.push_back({[](LauncherModel*) { return true; },
+                      [&, move](LauncherModel* m) {
+                        launcher_model_set_view(m, move.view);
+                        settled = 0;
+                      }});
+      list.push_back({[&, move](LauncherModel* m) {
+                        settled = m->view == move.view && GImGui->OpenPopupStack.Size == 0 ? settled + 1 : 0;
+                        return settled > 4 && items.find(move.from) != nullptr &&
+                               (move.under.empty() || items.find(move.under) != nullptr);
+                      },
+                      [&, move](LauncherModel*) {
+                        const sablon::testing::ScreenItem* at =
+                            move.under.empty() || move.down ? items.find(move.from)
+                                                            : most_under(items, move.from, *items.find(move.under));
+                        from = at->id;
+                        sablon::testing::focus_as_keys_leave_it(*at);
+                        settled = 0;
+                      }});
+      // (A pad just plugged in is opened by the window's next frames.)
+      list.push_back(
+          {[&](LauncherModel*) { return ++settled > 10 && GImGui->NavId == from && !(by_pad && pad.tapping()); },
+           [&, move](LauncherModel*) {
+             if (by_pad)
+               pad.tap(move.down ? SDL_GAMEPAD_BUTTON_DPAD_DOWN : SDL_GAMEPAD_BUTTON_DPAD_UP);
+             else
+               key(move.down ? "Down" : "Up");
+             seen.sent();
+           }});
+      list.push_back({[&](LauncherModel*) {
+                        const bool tapping = by_pad && pad.tapping();  // (called on every frame: it lets go)
+                        return seen.landed() && !tapping;
+                      },
+                      [&, i, move](LauncherModel*) {
+                        went[i] = seen.lost() ? "(the move never reached the window)"
+                                              : sablon::testing::reading_name(focused());
+                        if (move.down && !move.under.empty() && focused() != nullptr)
+                          under[i] = focused()->id == most_under(items, move.to, *items.find(move.under))->id;
+                      }});
+    }
+    list.push_back({[](LauncherModel*) { return true; },
+                    [&](LauncherModel*) {
+                      if (joystick != nullptr) SDL_CloseJoystick(joystick);
+                      pads.clear();
+                    }});
     run(std::move(list), true);
-    EXPECT_EQ(went, "##tab");
-    EXPECT_TRUE(under) << "the tab reached is not the one under Settings";
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      const std::string what = (moves[i].down ? "Down from " : "Up from ") + moves[i].from;
+      EXPECT_EQ(went[i], moves[i].to) << what;
+      EXPECT_TRUE(under[i]) << what << ": the item reached is not the one drawn under " << moves[i].under;
+    }
   }
 }
 
