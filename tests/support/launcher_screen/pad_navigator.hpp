@@ -42,7 +42,7 @@ class PadNavigator {
     ++taps_;
   }
   // One tap towards `target`: true, with no tap, once the navigation focus is on it. The d-pad moves
-  // towards it (across on its row, else down or up through the page's order), A enters the panel that holds it, B
+  // towards it (across on its row, else down or up), A enters the panel that holds it, B
   // leaves a panel that does not (unless the panel shares the page's focus); with the focus on nothing the d-pad is
   // tried all round.
   bool reach(const ItemRegistry& items, const ScreenItem* target) {
@@ -70,19 +70,20 @@ class PadNavigator {
       tap(SDL_GAMEPAD_BUTTON_EAST);
       return false;
     }
-    // Beside it, across; else down towards an item drawn after this one, up towards one drawn before, as
-    // the d-pad goes through a page in the order it is read (column by column).
-    if (target->y0 < at->y1 && at->y0 < target->y1) {
-      tap(aim.x < at->centre_x() ? SDL_GAMEPAD_BUTTON_DPAD_LEFT : SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
-      return false;
+    // Beside it, across; else down towards an item below, up towards one above: the d-pad goes down a
+    // column to its end and on to the footer, and up from there to the column over it and on to the header.
+    // Where the last tap that way left the focus where it was (a header's button with nothing under it that
+    // way), across instead.
+    const SDL_GamepadButton across =
+        aim.x < at->centre_x() ? SDL_GAMEPAD_BUTTON_DPAD_LEFT : SDL_GAMEPAD_BUTTON_DPAD_RIGHT;
+    SDL_GamepadButton way = across;
+    if (target->y0 >= at->y1 || at->y0 >= target->y1) {
+      way = aim.y < at->centre_y() ? SDL_GAMEPAD_BUTTON_DPAD_UP : SDL_GAMEPAD_BUTTON_DPAD_DOWN;
+      if (g.NavId == tapped_from_ && way == tapped_) way = across;
     }
-    const auto& all = items.items();
-    const auto place = [&](const ScreenItem* item) {
-      for (std::size_t i = 0; i < all.size(); ++i)
-        if (all[i].id == item->id) return i;
-      return all.size();
-    };
-    tap(place(target) < place(at) ? SDL_GAMEPAD_BUTTON_DPAD_UP : SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    tapped_from_ = g.NavId;
+    tapped_ = way;
+    tap(way);
     return false;
   }
   int taps() const { return taps_; }
@@ -94,6 +95,8 @@ class PadNavigator {
   int held_ = 0;
   int taps_ = 0;
   int lost_ = 0;
+  ImGuiID tapped_from_ = 0;  // the focus when `reach` last tapped, and the way it tapped
+  SDL_GamepadButton tapped_ = SDL_GAMEPAD_BUTTON_INVALID;
 };
 
 }  // namespace sablon::testing

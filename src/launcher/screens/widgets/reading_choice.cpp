@@ -53,11 +53,55 @@ class Page {
     return best;
   }
 
+  // The item a person sees straight below (or above) the item moved from, where the move leaves its column
+  // or starts outside every column: in the nearest row that way among the items that lie under (or over)
+  // it, those of the columns whose region spans it and those outside every column that do themselves
+  // (where none do, among those outside every column, a header's buttons, and then among all), the item
+  // that overlaps it most, else the nearest beside.
+  std::size_t straight(bool down) const {
+    const ReadingRect& at = rect(from_);
+    const ReadingRect& span = column(from_) != 0 ? items_[from_].column_rect : at;
+    const auto ahead = [&](std::size_t k) {
+      return candidate(k) && column(k) != column(from_) && (down ? below(rect(k), at) : above(rect(k), at));
+    };
+    enum Among { kSpanning, kOutsideColumns, kAll };
+    const auto among = [&](std::size_t k, Among which) {
+      if (!ahead(k)) return false;
+      if (which == kOutsideColumns) return column(k) == 0;
+      return which == kAll || x_overlap(column(k) != 0 ? items_[k].column_rect : rect(k), span) > 0.0f;
+    };
+    for (const Among which : {kSpanning, kOutsideColumns, kAll}) {
+      std::size_t nearest = kReadingNowhere;
+      for (std::size_t k = 0; k < size(); ++k) {
+        if (!among(k, which)) continue;
+        if (nearest == kReadingNowhere || (down ? rect(k).y0 < rect(nearest).y0 : rect(k).y1 > rect(nearest).y1))
+          nearest = k;
+      }
+      if (nearest == kReadingNowhere) continue;
+      std::size_t best = kReadingNowhere;
+      float most = 0.0f, closest = FLT_MAX;
+      for (std::size_t k = 0; k < size(); ++k) {
+        if (!among(k, which) || !same_row(rect(k), rect(nearest))) continue;
+        const float o = x_overlap(rect(k), at);
+        if (o > most) {
+          most = o;
+          best = k;
+        } else if (most <= 0.0f && -o < closest) {
+          closest = -o;
+          best = k;
+        }
+      }
+      return best;
+    }
+    return kReadingNowhere;
+  }
+
   std::size_t down() const {
     const u32 col = column(from_);
     const ReadingRect& at = rect(from_);
     for (std::size_t k = from_ + 1; k < size(); ++k)
-      if (candidate(k) && (col == 0 || column(k) == col) && below(rect(k), at)) return col == 0 ? k : under(k);
+      if (candidate(k) && (col == 0 || column(k) == col) && below(rect(k), at))
+        return col != 0 ? under(k) : column(k) != 0 ? straight(true) : k;
     // The column's end: on to the next item Tab reaches outside it.
     if (col != 0)
       for (std::size_t k = from_ + 1; k < size(); ++k)
@@ -70,11 +114,9 @@ class Page {
     const ReadingRect& at = rect(from_);
     for (std::size_t k = from_; k-- > 0;)
       if (candidate(k) && (col == 0 || column(k) == col) && above(rect(k), at))
-        return col == 0 ? row_start(k) : under(row_start(k));
-    if (col != 0)
-      for (std::size_t k = from_; k-- > 0;)
-        if (candidate(k) && column(k) != col) return row_start(k);
-    return kReadingNowhere;
+        return col != 0 ? under(row_start(k)) : column(k) != 0 ? straight(false) : row_start(k);
+    // The column's top: to what lies over it.
+    return col != 0 ? straight(false) : kReadingNowhere;
   }
 
   std::size_t sideways(bool right) const {

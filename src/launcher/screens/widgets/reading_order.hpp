@@ -3,10 +3,13 @@
 // A page is read column by column: a column is the outermost panel region round an item that does not
 // span the page, and items outside every column (the header, the footer, a page-wide row) belong to the
 // page itself. Down goes to the next row of the column, as Tab goes (Tab goes in the order the page draws
-// its items), and at the column's end on to the next item Tab reaches outside it; Up goes the same way
-// back, to the start of the row above. Where the row left holds several controls, the item under (or
-// over) the one left wins. Left and Right go to the nearest item beside on the same row, in any column,
-// and where the row has nothing further that way, to the nearest item of the neighbouring column.
+// its items), and at the column's end on to the next item Tab reaches outside it; Up goes back to the start
+// of the row above. Down from an item outside every column over the columns (a header's button), Up from
+// one under them (the footer's) and Up from a column's top go to the item drawn that way: in the nearest
+// row of what lies under (or over) it, the item that overlaps it most, else the nearest beside. Where the
+// row left holds several controls, the item under (or over) the one left wins. Left and Right go to the nearest item
+// beside on the same row, in any column, and where the row has nothing further that way, to the nearest item of the
+// neighbouring column.
 //
 // Dear ImGui keeps its own moves inside dialogs, menus, open combos, lists (regions with their own
 // focus), tables, and while an item is held (a slider being changed, a text box typed in).

@@ -24,8 +24,10 @@ std::vector<Step> PageKeysRun::at_import_of_refused_wad(const std::string& wad,
   g_refused = 0;
   std::ofstream(wad, std::ios::binary) << "not a wad";
   return {
+      // Each Tab once the one before has moved the focus: none still on its way as the import starts, to
+      // land on the page as it comes back.
       {[this](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
-       [this](LauncherModel*) { key("Tab"); }},
+       [this](LauncherModel*) { tabbed_from = 0; }},
       {[this](LauncherModel*) { return tab_to("Import game WAD"); }, std::move(then)},
   };
 }
@@ -69,6 +71,42 @@ TEST_F(PageKeysRun, AFailedImportLeavesTheFocusWhereThePersonWas) {
                        "(?)##The WAD does not open with this common key. Choose the key that belongs to it.");
            }},
       });
+}
+
+// A Tab pressed as the import's window goes, taken in with the frame the home page comes back on, goes on
+// from the item the person left, the import button, to the failure's help mark beside it: not from
+// wherever the closed window left Dear ImGui's focus, which would land after the focus given back.
+TEST_F(PageKeysRun, ATabPressedAsAFailedImportEndsGoesOnFromTheImportButton) {
+  prepare = refuse_wad_when_let;
+  through_jobs = true;
+  g_import_may_end = false;
+  g_refused = 0;
+  int job_frames = 0;
+  const std::string wad = folder.file("game.wad");
+  std::ofstream(wad, std::ios::binary) << "not a wad";
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) { return tab_to("Import game WAD"); },
+       [&](LauncherModel* m) { launcher_model_start_prepare_disc(m, wad.c_str()); }},
+      {[&](LauncherModel* m) {
+         if (m->job_busy) ++job_frames;
+         return job_frames >= 5;
+       },
+       [&](LauncherModel*) { g_import_may_end = true; }},
+      // The import's end is taken in, the page not drawn yet: the Tab comes with the page's first frame back.
+      {[&](LauncherModel* m) { return g_refused == 1 && !m->job_busy; },
+       [&](LauncherModel*) {
+         EXPECT_EQ(items.find("Import game WAD"), nullptr);
+         key("Tab");
+         wait_for_keys(1);
+       }},
+      {[&](LauncherModel*) { return ++job_frames >= 5 + 12; },
+       [&](LauncherModel*) {
+         EXPECT_EQ(focus_label(),
+                   "(?)##The WAD does not open with this common key. Choose the key that belongs to it.");
+       }},
+  });
 }
 
 // Keys held back for the next frame (Ctrl let go in the batch in which Ctrl+X went down, and Down after it)

@@ -166,7 +166,7 @@ TEST_F(PageViewRun, ADownJustAfterThePressThatOpenedThePageMovesTheFocus) {
   // Where a Down from each item of the page a person can see focused then goes (the key's button is the
   // page's last). One pressed while the home page's Settings still showed the focus goes from the item the
   // page opens on.
-  const std::vector<std::pair<std::string, std::string>> next = {{"< Back", "2x##Window scale"},
+  const std::vector<std::pair<std::string, std::string>> next = {{"< Back", "+##volume"},
                                                                  {"Select key file...", "Select key file..."}};
   sablon::testing::VirtualGamepads pads;
   for (const bool by_pad : {false, true})
@@ -232,8 +232,9 @@ TEST_F(PageViewRun, ADownJustAfterThePressThatOpenedThePageMovesTheFocus) {
                }
              }},
         });
-        // The page opens on "< Back" with the key, on the key's button without it.
-        std::string expected = with_key ? "2x##Window scale" : "Select key file...";
+        // The page opens on "< Back" with the key (Down goes to Volume's "+" under it), on the key's button
+        // without it.
+        std::string expected = with_key ? "+##volume" : "Select key file...";
         for (const auto& [from, to] : next)
           if (seen == from) expected = to;
         EXPECT_TRUE(went.starts_with(expected)) << "the focus, seen on " << seen << ", went to " << went;

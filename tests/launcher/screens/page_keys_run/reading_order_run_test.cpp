@@ -1,6 +1,7 @@
 // The arrow keys and a pad's d-pad on the launcher run's real window go through each page in the order a
-// person reads it: Down from the page's first item names the items row by row, each column to its end
-// before the next, and Up names them back; Left and Right cross to the column beside.
+// person reads it: Up from the page's last item names the items back row by row, each column to its end
+// before the next, and Down from the header's button goes into the column under it and on down; Left and
+// Right cross to the column beside.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -152,34 +153,44 @@ std::string joined(const std::vector<std::string>& names) {
   return all;
 }
 
-// Each page row by row, each column to its end before the next, from the header's first button (the page's
-// title beside it is plain text, which no move lands on): the home page's game column, then its
-// player column, then the footer; Settings' display column, then audio, then the common key below it; the
-// controller page's rows, its binding grid (a table, where Dear ImGui's own move goes down a column of
-// the grid) and the row under it. (PLAY is greyed out: nothing is installed.)
+// Each page as Up reads it back from the page's last item to the header's first button (the page's title
+// beside it is plain text, which no move lands on): up each column to its top, and from there to what lies
+// over it: the home page's footer, its game column (the player column lies under no footer item) and
+// Settings; Settings' common key, then the audio column over it and the Back button over that; the
+// controller page's rows, its binding grid (a table, where Dear ImGui's own move goes down a column of the
+// grid) and the row under it. (PLAY is greyed out: nothing is installed.)
 const std::map<std::string, std::vector<std::string>> kReadingOrder = {
-    {"dashboard",
-     {"Settings", "(?)##Select your original game file.", "Import game WAD", "##tab", "Keyboard + Mouse##src",
-      "Configure", "Skip launcher on boot"}},
-    {"settings",
-     {"< Back", "2x##Window scale", "Off##Fullscreen", "-##volume", "(?)##The common key file that opens the game WAD.",
-      "Select key file..."}},
+    {"dashboard", {"Settings", "(?)##Select your original game file.", "Import game WAD", "Skip launcher on boot"}},
+    {"settings", {"< Back", "-##volume", "(?)##The common key file that opens the game WAD.", "Select key file..."}},
     {"controller",
      {"< Back", "Keyboard + Mouse##csrc", "##dz", "(unbound)###Up##bind0_0", "(unbound)###Right##bind3_0",
       "(unbound)###+##bind6_0", "(unbound)###B##bind9_0", "(unbound)###Pointer down##bind12_0", "Auto Map All"}},
-    // The tabs' row, the row of the search, then the feature list (its switch's row holds the feature's
-    // name beside it).
+    // The tabs' row, the row of the search (its box over the feature list), then the feature list (its
+    // switch's row holds the feature's name beside it).
+    {"mods", {"< Back", "Features", "##mod_search", "General##group", "##enabled"}},
+};
+
+// Down from the header's button at the top right goes to the item under it (the player tab, Volume's "+"),
+// and on down from there, each column to its end before the next; the columns to its left are reached by
+// Left. Pages not named here read by Down as by Up.
+const std::map<std::string, std::vector<std::string>> kDownFromTheHeader = {
+    {"dashboard", {"Settings", "##tab", "Keyboard + Mouse##src", "Configure", "Skip launcher on boot"}},
+    {"settings", {"< Back", "+##volume", "(?)##The common key file that opens the game WAD.", "Select key file..."}},
     {"mods", {"< Back", "Features", "Disable all", "General##group", "##enabled"}},
 };
 
+const std::vector<std::string>& down_reading(const std::string& page) {
+  const auto own = kDownFromTheHeader.find(page);
+  return own != kDownFromTheHeader.end() ? own->second : kReadingOrder.at(page);
+}
+
 void expect_reading_order(const Readings& r, const std::vector<std::string>& pages) {
   for (const std::string& page : pages) {
-    const std::vector<std::string>& expected = kReadingOrder.at(page);
     ASSERT_TRUE(r.down.contains(page)) << page;
-    EXPECT_EQ(r.down.at(page), expected) << page << " by Down:\n" << joined(r.down.at(page));
+    EXPECT_EQ(r.down.at(page), down_reading(page)) << page << " by Down:\n" << joined(r.down.at(page));
     std::vector<std::string> back = r.up.at(page);
     std::reverse(back.begin(), back.end());
-    EXPECT_EQ(back, r.down.at(page)) << page << " by Up:\n" << joined(r.up.at(page));
+    EXPECT_EQ(back, kReadingOrder.at(page)) << page << " by Up:\n" << joined(r.up.at(page));
   }
 }
 
@@ -270,6 +281,113 @@ TEST_F(ReadingOrderRun, EachMoveGoesToTheItemAPersonReadsNext) {
     EXPECT_EQ(went[i], moves[i].to) << moves[i].key << " from " << moves[i].from << " on view " << moves[i].view;
 }
 
+// The item of the frame named `name` that overlaps `over` most across (the player tab under Settings);
+// the first so named where none does.
+const sablon::testing::ScreenItem* most_under(const sablon::testing::ItemRegistry& items, const std::string& name,
+                                              const sablon::testing::ScreenItem& over) {
+  const sablon::testing::ScreenItem* best = items.find(name);
+  float most = 0;
+  for (const auto& item : items.items())
+    if (item.id != 0 && item.named(name))
+      if (const float o = std::min(item.x1, over.x1) - std::max(item.x0, over.x0); o > most) {
+        most = o;
+        best = &item;
+      }
+  return best;
+}
+
+// Down from a header's button goes to the item drawn under it, and Up from there comes back; Up from the
+// footer goes to the column over it. By the arrow keys and by the d-pad alike: Down from Settings, at the
+// top right of the home page, to the player tab under it (not the game column's first item on the far
+// left), Up from that tab back to Settings (not the game column's last item), Up from "Skip launcher on
+// boot" at the bottom left to the game column over it (not the player column's Configure); on Settings,
+// Down from Back to Volume's "+" under it, and Up from there back.
+TEST_F(ReadingOrderRun, UpAndDownGoToTheItemDrawnThatWayByKeysAndByThePad) {
+  struct Move {
+    int view;
+    std::string from;
+    bool down;
+    std::string to;
+    std::string under;  // the item `to` lies under, or `from` lies under for Up ("" for none)
+  };
+  const std::vector<Move> moves = {
+      {kViewDashboard, "Settings", true, "##tab", "Settings"},
+      {kViewDashboard, "##tab", false, "Settings", "Settings"},
+      {kViewDashboard, "Skip launcher on boot", false, "Import game WAD", ""},
+      {kViewSettings, "< Back", true, "+##volume", "< Back"},
+      {kViewSettings, "+##volume", false, "< Back", ""},
+  };
+  for (const bool by_pad : {false, true}) {
+    SCOPED_TRACE(by_pad ? "the d-pad" : "the arrow key");
+    sablon::testing::VirtualGamepads pads;
+    sablon::testing::PadNavigator pad;
+    SDL_Joystick* joystick = nullptr;
+    sablon::testing::MoveKeySeen seen;
+    int settled = 0;
+    u32 from = 0;
+    std::vector<std::string> went(moves.size());
+    std::vector<bool> under(moves.size(), true);
+    std::vector<Step> list = {{[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings"); },
+                               [&](LauncherModel*) {
+                                 if (!by_pad) return;
+                                 joystick = SDL_OpenJoystick(pads.attach("Reading pad"));
+                                 pad.use(joystick);
+                               }}};
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      const Move& move = moves[i];
+      list.push_back({[](LauncherModel*) { return true; },
+                      [&, move](LauncherModel* m) {
+                        launcher_model_set_view(m, move.view);
+                        settled = 0;
+                      }});
+      list.push_back({[&, move](LauncherModel* m) {
+                        settled = m->view == move.view && GImGui->OpenPopupStack.Size == 0 ? settled + 1 : 0;
+                        return settled > 4 && items.find(move.from) != nullptr &&
+                               (move.under.empty() || items.find(move.under) != nullptr);
+                      },
+                      [&, move](LauncherModel*) {
+                        const sablon::testing::ScreenItem* at =
+                            move.under.empty() || move.down ? items.find(move.from)
+                                                            : most_under(items, move.from, *items.find(move.under));
+                        from = at->id;
+                        sablon::testing::focus_as_keys_leave_it(*at);
+                        settled = 0;
+                      }});
+      // (A pad just plugged in is opened by the window's next frames.)
+      list.push_back(
+          {[&](LauncherModel*) { return ++settled > 10 && GImGui->NavId == from && !(by_pad && pad.tapping()); },
+           [&, move](LauncherModel*) {
+             if (by_pad)
+               pad.tap(move.down ? SDL_GAMEPAD_BUTTON_DPAD_DOWN : SDL_GAMEPAD_BUTTON_DPAD_UP);
+             else
+               key(move.down ? "Down" : "Up");
+             seen.sent();
+           }});
+      list.push_back({[&](LauncherModel*) {
+                        const bool tapping = by_pad && pad.tapping();  // (called on every frame: it lets go)
+                        return seen.landed() && !tapping;
+                      },
+                      [&, i, move](LauncherModel*) {
+                        went[i] = seen.lost() ? "(the move never reached the window)"
+                                              : sablon::testing::reading_name(focused());
+                        if (move.down && !move.under.empty() && focused() != nullptr)
+                          under[i] = focused()->id == most_under(items, move.to, *items.find(move.under))->id;
+                      }});
+    }
+    list.push_back({[](LauncherModel*) { return true; },
+                    [&](LauncherModel*) {
+                      if (joystick != nullptr) SDL_CloseJoystick(joystick);
+                      pads.clear();
+                    }});
+    run(std::move(list), true);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      const std::string what = (moves[i].down ? "Down from " : "Up from ") + moves[i].from;
+      EXPECT_EQ(went[i], moves[i].to) << what;
+      EXPECT_TRUE(under[i]) << what << ": the item reached is not the one drawn under " << moves[i].under;
+    }
+  }
+}
+
 // The first key on a page just opened is an arrow: it goes in reading order, as every later one does,
 // whether it comes with the page's first frame or just after it: from the page's first item, or, back on
 // the home page, from the item the person left it on (here Settings, which opened the page they leave).
@@ -338,7 +456,7 @@ TEST_F(ReadingOrderRun, TheFirstArrowOnAPageJustOpenedGoesInReadingOrder) {
   }
   run(std::move(list), true);
   for (std::size_t i = 0; i < moves.size(); ++i)
-    EXPECT_EQ(went[i], kReadingOrder.at(moves[i].page).at(1))
+    EXPECT_EQ(went[i], down_reading(moves[i].page).at(1))
         << moves[i].page << (moves[i].with_first_frame ? ", with the first frame" : ", just after it");
 }
 
