@@ -77,16 +77,9 @@ std::string import_failure(const LauncherModel& m, const char* heading) {
 }
 
 std::string failure_action(const LauncherModel& m) {
-  const std::string error(m.error_text, ::strnlen(m.error_text, sizeof m.error_text));
-  if (error.find_first_of("/\\") == std::string::npos) return error;
-  // The first sentence tells what is wrong with the file and where it lies; the action follows it.
-  if (const std::size_t stop = error.find(". "); stop != std::string::npos && stop + 2 < error.size())
-    return error.substr(stop + 2);
-  std::string shown = error;
-  const std::string_view refused(m.failed_disc_path, ::strnlen(m.failed_disc_path, sizeof m.failed_disc_path));
-  if (const std::size_t at = refused.empty() ? std::string::npos : shown.find(refused); at != std::string::npos)
-    shown.replace(at, refused.size(), launcher_system_media::file_name(refused));
-  return shown;
+  return launcher_system_media::refusal_action(
+      std::string_view(m.error_text, ::strnlen(m.error_text, sizeof m.error_text)),
+      std::string_view(m.failed_disc_path, ::strnlen(m.failed_disc_path, sizeof m.failed_disc_path)));
 }
 
 std::string failure_keeps_game(const LauncherModel& m) {

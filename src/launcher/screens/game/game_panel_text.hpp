@@ -34,9 +34,8 @@ const char* game_file_problem(const LauncherModel& m);
 // The failure's heading beside the game, `heading` being its translated word: it names the file refused
 // while the error shown is that import's own failure. Empty without an error.
 std::string import_failure(const LauncherModel& m, const char* heading);
-// What a person can do about the failure, written under its heading: the error whole when it names no
-// file by its path; else its sentences after the first, which give the action; else the error with the
-// refused file's path cut to its name. The full error stays in the heading's "(?)". Empty without an error.
+// What a person can do about the failure, written under its heading, by the rule of every refused file
+// (`launcher_system_media::refusal_action`). Empty without an error.
 std::string failure_action(const LauncherModel& m);
 // Under a failure that left an earlier install in place, the word that Play still runs that game; empty
 // when no install stays or Play cannot run it.

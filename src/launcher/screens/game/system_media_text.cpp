@@ -54,6 +54,24 @@ std::string key_file_text(const LauncherModel& m) {
   return path.empty() ? std::string("Not selected") : std::string(file_name(path));
 }
 
+std::string refusal_action(std::string_view error, std::string_view refused_path) {
+  if (error.find_first_of("/\\") == std::string_view::npos) return std::string(error);
+  // The first sentence tells what is wrong with the file and where it lies; the action follows it.
+  if (const std::size_t stop = error.find(". "); stop != std::string_view::npos && stop + 2 < error.size())
+    return std::string(error.substr(stop + 2));
+  std::string shown(error);
+  if (const std::size_t at = refused_path.empty() ? std::string::npos : shown.find(refused_path);
+      at != std::string::npos)
+    shown.replace(at, refused_path.size(), file_name(refused_path));
+  return shown;
+}
+
+std::string key_refusal_action(const LauncherModel& m) {
+  return refusal_action(
+      std::string_view(m.media_key_error, ::strnlen(m.media_key_error, sizeof m.media_key_error)),
+      std::string_view(m.media_key_error_path, ::strnlen(m.media_key_error_path, sizeof m.media_key_error_path)));
+}
+
 std::string media_in_sentence(const LauncherModel& m) {
   // "Game WAD" reads "game WAD", "ROM" stays.
   std::string media = m.media_name != nullptr && m.media_name[0] != '\0' ? m.media_name : "game";

@@ -42,6 +42,13 @@ struct KeyState {
 };
 KeyState key_state(const LauncherModel& m);
 
+// What a person can do about a refused file, written under the refusal: the host's sentence whole when it
+// names no path; else its sentences after the first, which give the action; else the sentence with the
+// refused file's path cut to its name. The whole sentence stays in the refusal's "(?)".
+std::string refusal_action(std::string_view error, std::string_view refused_path);
+// That of the key file the host refused last; empty without a refusal.
+std::string key_refusal_action(const LauncherModel& m);
+
 // The host's name of its media as a sentence goes on with it ("game WAD").
 std::string media_in_sentence(const LauncherModel& m);
 

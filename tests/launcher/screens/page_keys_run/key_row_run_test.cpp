@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../../../import/wad_fixture.hpp"
+#include "import/common_key.hpp"
 #include "launch/host_state.hpp"
 #include "launch/package.hpp"
 #include "launch/wii_descriptor.hpp"
@@ -34,6 +35,43 @@ int take_key(const char* path, char*, int, void* model) {
   auto* m = static_cast<LauncherModel*>(model);
   std::snprintf(m->media_key_path, static_cast<std::size_t>(m->media_key_path_size), "%s", path);
   return 1;
+}
+
+// The Wii host's check of a key file, refusing it in the import's own sentence, which names the file by its
+// whole path.
+int read_key(const char* path, char* error, int error_size, void*) {
+  std::string sentence;
+  if (sablon::import::read_common_key(path, sentence)) return 1;
+  std::snprintf(error, static_cast<std::size_t>(error_size), "%s", sentence.c_str());
+  return 0;
+}
+
+// A key file refused, chosen by keys: what is wrong with it is written on the page under "File rejected",
+// with the file named by its name, not its path, which stays in the "(?)" beside it.
+TEST_F(PageViewRun, ARefusedKeyFileSaysOnThePageWhyWithoutItsPath) {
+  key_set = read_key;
+  const std::string reason =
+      "The common key short.bin holds 10 bytes, neither a 16-byte key nor 32 hexadecimal digits.";
+  int refused_at = 0;
+  std::vector<Step> list = {
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel* m) {
+         items.record_text();
+         launcher_model_set_view(m, kViewSettings);
+         tabbed_from = 0;
+       }},
+  };
+  for (Step& step : choose_the_short_key_by_keys(refused_at)) list.push_back(std::move(step));
+  list.push_back({[&](LauncherModel*) { return frames >= refused_at + 8; },
+                  [&](LauncherModel* m) {
+                    EXPECT_NE(std::string_view(m->media_key_error).find(short_key), std::string_view::npos)
+                        << m->media_key_error;
+                    EXPECT_TRUE(items.shows_text("File rejected")) << items.text();
+                    EXPECT_TRUE(items.shows_text(reason)) << items.text();
+                    EXPECT_FALSE(items.shows_text(short_key)) << items.text();
+                    EXPECT_NE(items.find(std::string("(?)##") + m->media_key_error), nullptr);
+                  }});
+  steps(std::move(list));
 }
 
 // Each name the key's browser does not take (a file of another type, a folder, nothing) is answered with

@@ -146,6 +146,22 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
   int pressed_at_ = 0;
   ScreenItem up_;
 
+  // On Settings: Tab to the key's button, Enter, the short key's path typed into the browser's name box
+  // and accepted with Enter; `refused_at` takes the frame on which the host's refusal stands, the browser
+  // closed.
+  std::vector<Step> choose_the_short_key_by_keys(int& refused_at) {
+    return {
+        {[this](LauncherModel*) { return tab_to("Select key file..."); }, [this](LauncherModel*) { key("Return"); }},
+        {[this](LauncherModel*) { return focus_on("##builtin_picker_selected"); },
+         [this](LauncherModel*) {
+           type(short_key);
+           key("Return");
+         }},
+        {[](LauncherModel* m) { return m->media_key_error[0] != '\0' && GImGui->OpenPopupStack.Size == 0; },
+         [this, &refused_at](LauncherModel*) { refused_at = frames; }},
+    };
+  }
+
   // The pointer moved over the middle of the window, where a page's body is.
   void point_at_middle() const {
     const ImVec2 middle = ImGui::GetMainViewport()->GetCenter();

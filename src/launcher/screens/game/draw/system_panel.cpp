@@ -350,6 +350,8 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
   if (m->media_key_error[0] != '\0') {
     coloured(th.warn, "File rejected");
     media_help(m->media_key_error);
+    // Written on the page as well: what to do is read without finding the "(?)".
+    wrapped(th.text_muted, tr(sm::key_refusal_action(*m).c_str()));
   }
   // The import the key began by itself is told here, where the key was chosen.
   const sm::KeyImport import = sm::key_import(*m);
