@@ -91,6 +91,19 @@ TEST(SystemMediaText, ARefusalSaysWhatToDoWithoutThePath) {
   EXPECT_EQ(launcher_system_media::key_refusal_action(*m.get()), "");
 }
 
+// The host's optimisation builds the game again: dim without it, it says so in the media's own name.
+TEST(SystemMediaText, TheOptimisationWaitsForTheGame) {
+  LauncherTestHost host("wii");
+  host.config.media_name = "Game WAD";
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  m->rom_loaded = false;
+  EXPECT_EQ(launcher_system_media::optimize_blocked(*m.get()), "Import the game WAD first.");
+  m->rom_loaded = true;
+  std::snprintf(m->rom_path, sizeof m->rom_path, "%s", "/user/demo.wad");
+  EXPECT_EQ(launcher_system_media::optimize_blocked(*m.get()), "");
+}
+
 // The required key's state: wanted, ready, and, after a preparation that the key did not open, that fact in
 // the media's own name with the refusal's own reason as its help, whatever error a later job left.
 TEST(SystemMediaText, TheKeysStateSaysWhenItDoesNotOpenTheChosenMedia) {

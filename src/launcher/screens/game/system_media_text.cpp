@@ -80,6 +80,11 @@ std::string media_in_sentence(const LauncherModel& m) {
   return media;
 }
 
+std::string optimize_blocked(const LauncherModel& m) {
+  if (m.rom_loaded && m.rom_path[0] != '\0') return {};
+  return "Import the " + media_in_sentence(m) + " first.";
+}
+
 KeyState key_state(const LauncherModel& m) {
   if (!m.media_key_present) return {"Required"};
   if (!m.media_key_refused) return {"Ready", true};

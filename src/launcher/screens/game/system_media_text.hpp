@@ -51,6 +51,9 @@ std::string key_refusal_action(const LauncherModel& m);
 
 // The host's name of its media as a sentence goes on with it ("game WAD").
 std::string media_in_sentence(const LauncherModel& m);
+// Why the host's optimisation is dim, written under it: it builds the game again, so it waits for the
+// game's media. Empty once there is a game.
+std::string optimize_blocked(const LauncherModel& m);
 
 // The import a key change began by itself (the file chosen before the key, or the one the key before did
 // not open): shown beside the key, where the person chose it, while it runs and once it has ended.

@@ -74,6 +74,37 @@ TEST_F(PageViewRun, ARefusedKeyFileSaysOnThePageWhyWithoutItsPath) {
   steps(std::move(list));
 }
 
+// The host's optimisation, dim before a WAD is installed: the keys pass a dim button by, so why it is dim
+// is written under it on the page, reached by keys; with a game it is lit and the line is gone.
+TEST_F(PageViewRun, ADimOptimisationSaysWhyOnThePage) {
+  optimize_words = {"Optimize for this computer", "Builds the game again for this computer.", "Builds.", "Waits."};
+  const std::string why = "Import the game first.";  // this host names no media
+  const auto dim = [&] {
+    const ScreenItem* button = items.find("Optimize...");
+    return button != nullptr && (button->item_flags & ImGuiItemFlags_Disabled) != 0;
+  };
+  int lit_at = 0;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel*) {
+         items.record_text();
+         tabbed_from = 0;
+       }},
+      {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel* m) { return m->view == kViewSettings && dim() && items.shows_text(why); },
+       [&](LauncherModel* m) {
+         m->rom_loaded = true;
+         std::snprintf(m->rom_path, sizeof m->rom_path, "%s", folder.file("demo.wad").c_str());
+         lit_at = frames;
+       }},
+      {[&](LauncherModel*) { return frames >= lit_at + 4; },
+       [&](LauncherModel*) {
+         EXPECT_FALSE(dim());
+         EXPECT_FALSE(items.shows_text(why)) << items.text();
+       }},
+  });
+}
+
 // Each name the key's browser does not take (a file of another type, a folder, nothing) is answered with
 // the sentence naming the files it takes, on every press.
 TEST_F(PageViewRun, TheKeysBrowserAnswersANameItDoesNotTakeWithTheFilesItTakes) {

@@ -93,6 +93,9 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
       config.media_source_path = g_installed;
     }
     config.mod_provider = mods;
+    config.pgo_words = optimize_words;
+    // The host's optimisation, offered with its words; never run here.
+    if (optimize_words.title != nullptr) config.pgo_optimize = [](auto...) { return 0; };
     EXPECT_EQ(run_window("View test", &host.settings, config), kRunQuit);
     EXPECT_EQ(state, count) << "stopped at step " << state;
   }
@@ -194,6 +197,7 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
   int (*key_set)(const char*, char*, int, void*) = refuse_key;  // the host's key check
   TrelkLauncherCPrepareFn prepare = nullptr;                    // the host's import of a WAD
   const TrelkLauncherCModProvider* mods = nullptr;              // the game's mods, where it has some
+  TrelkLauncherCJobWords optimize_words{};                      // the host's words for its optimisation
 };
 
 // The host's import of a WAD that the key does not open.
