@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "../model/model_fixture.hpp"
 #include "launcher_host/launcher_host.hpp"
+#include "temporary_folder.hpp"
 
 namespace {
 
@@ -131,38 +133,75 @@ TEST(GamePanelText, TheImportFailureNamesOnlyItsOwnFile) {
 
 // Under the failure's heading the panel writes what to do: a sentence that names no path stands whole;
 // of one that names the file by its path, the action after its first sentence, or, without one, the
-// sentence with the file's name for its path. An install the failure left in place is named as Play's.
-TEST(GamePanelText, AFailureSaysWhatToDoAndWhatPlayStillRuns) {
+// sentence with the file's name for its path.
+TEST(GamePanelText, AFailureSaysWhatToDo) {
   LauncherTestHost host("wii");
   wii_texts(host);
   ModelHolder m;
   m.init(&host.settings, &host.config);
   const struct {
     const char* error;
-    const char* installed;
-    bool key;
-    std::string action, keeps;
+    std::string action;
   } cases[] = {
-      {"", "/user/demo.wad", true, "", ""},
-      {"The WAD does not open with this common key. Choose the key that belongs to it.", "", true,
-       "The WAD does not open with this common key. Choose the key that belongs to it.", ""},
+      {"", ""},
+      {"The WAD does not open with this common key. Choose the key that belongs to it.",
+       "The WAD does not open with this common key. Choose the key that belongs to it."},
       {"The game WAD /games/cut.wad is truncated: its contents end past the end of its 5000 bytes. The copy is "
        "incomplete: copy or download the WAD again.",
-       "/user/demo.wad", true, "The copy is incomplete: copy or download the WAD again.", "Play still runs demo.wad."},
-      {"The game WAD /games/cut.wad is damaged: copy it again from where it came.", "/user/demo.wad", true,
-       "The game WAD cut.wad is damaged: copy it again from where it came.", "Play still runs demo.wad."},
-      // Without the key Play runs nothing.
-      {"The game WAD /games/cut.wad is damaged: copy it again from where it came.", "/user/demo.wad", false,
-       "The game WAD cut.wad is damaged: copy it again from where it came.", ""},
+       "The copy is incomplete: copy or download the WAD again."},
+      {"The game WAD /games/cut.wad is damaged: copy it again from where it came.",
+       "The game WAD cut.wad is damaged: copy it again from where it came."},
   };
   std::snprintf(m->failed_disc_path, sizeof m->failed_disc_path, "%s", "/games/cut.wad");
   for (const auto& c : cases) {
     std::snprintf(m->error_text, sizeof m->error_text, "%s", c.error);
-    std::snprintf(m->media_source, sizeof m->media_source, "%s", c.installed);
-    m->media_key_present = c.key;
     EXPECT_EQ(panel::failure_action(*m.get()), c.action) << c.error;
-    EXPECT_EQ(panel::failure_keeps_game(*m.get()), c.keeps) << c.error << " / " << c.key;
   }
+}
+
+// An install the failure left in place is named as Play's only while Play is lit, by the button's own
+// rule, and runs that install.
+TEST(GamePanelText, AFailureSaysPlayStillRunsTheInstallOnlyWhenPlayIsLitForIt) {
+  // A Wii host whose game needs nothing but its key and its file.
+  TrelkLauncherCConfig host = sablon::testing::bare_wii_host();
+  host.media_label = "Game files";
+  char key_path[64] = "wii-common-key.bin";
+  host.media_key_path = key_path;
+  host.media_key_path_size = sizeof key_path;
+  host.media_key_required = 1;
+  host.media_key_present = 1;
+  ModelHolder m;
+  m.init(nullptr, &host, nullptr);
+  sablon::testing::TemporaryFolder folder("still-runs");
+  const std::string installed = folder.file("demo.wad"), other = folder.file("other.wad");
+  std::ofstream(installed, std::ios::binary) << "installed";
+  std::ofstream(other, std::ios::binary) << "other";
+  constexpr const char* kDamaged = "The game WAD /games/cut.wad is damaged: copy it again from where it came.";
+  const struct {
+    const char* why;
+    const char* error;
+    bool key;
+    bool busy;
+    const std::string* runs;
+    std::string keeps;
+  } cases[] = {
+      {"lit for the install", kDamaged, true, false, &installed, "Play still runs demo.wad."},
+      {"no failure", "", true, false, &installed, ""},
+      {"no key", kDamaged, false, false, &installed, ""},
+      {"a job runs", kDamaged, true, true, &installed, ""},
+      {"Play runs another file", kDamaged, true, false, &other, ""},
+  };
+  for (const auto& c : cases) {
+    std::snprintf(m->media_source, sizeof m->media_source, "%s", installed.c_str());
+    m->media_key_present = c.key;
+    launcher_model_set_rom(m.get(), c.runs->c_str());
+    m->job_busy = c.busy;
+    std::snprintf(m->error_text, sizeof m->error_text, "%s", c.error);
+    EXPECT_EQ(panel::failure_keeps_game(*m.get()), c.keeps) << c.why;
+    EXPECT_EQ(!c.keeps.empty() || c.error[0] == '\0' || *c.runs != installed, launcher_model_play_enabled(m.get()))
+        << c.why;
+  }
+  m->job_busy = false;
 }
 
 // Why Play cannot run is written on the page where the panel has no sentence of its own: the key, while it

@@ -84,7 +84,8 @@ std::string failure_action(const LauncherModel& m) {
 
 std::string failure_keeps_game(const LauncherModel& m) {
   if (m.error_text[0] == '\0' || m.media_source[0] == '\0') return {};
-  if (m.media_key_required && !m.media_key_present) return {};
+  // Said only when Play is lit, by the button's own rule, and runs that install.
+  if (!launcher_model_play_enabled(&m) || ::strncmp(m.rom_path, m.media_source, sizeof m.media_source) != 0) return {};
   return "Play still runs " + std::string(launcher_system_media::file_name(m.media_source)) + ".";
 }
 

@@ -38,7 +38,7 @@ std::string import_failure(const LauncherModel& m, const char* heading);
 // (`launcher_system_media::refusal_action`). Empty without an error.
 std::string failure_action(const LauncherModel& m);
 // Under a failure that left an earlier install in place, the word that Play still runs that game; empty
-// when no install stays or Play cannot run it.
+// when no install stays, or Play is not lit (by the button's own rule) or runs another file.
 std::string failure_keeps_game(const LauncherModel& m);
 // The help of a game file waiting for the key.
 const char* waiting_help();
