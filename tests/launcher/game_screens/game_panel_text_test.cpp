@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "../model/model_fixture.hpp"
 #include "launcher_host/launcher_host.hpp"
@@ -18,6 +21,29 @@ namespace {
 namespace panel = launcher_game_panel;
 using sablon::testing::LauncherTestHost;
 using sablon::testing::ModelHolder;
+
+// The launcher's own translation: every text as it stands.
+const char* same(const char* text) { return text; }
+
+// A translation of the panel's and the key row's words, and of a host sentence, standing for a language.
+const char* french(const char* text) {
+  static const std::map<std::string, std::string, std::less<>> words = {
+      {"Play still runs %s.", "Play lance toujours %s."},
+      {"Choose the %s in Settings: Play needs it to run the game.",
+       "Choisissez la %s dans Réglages : Play en a besoin."},
+      {"First choose the %s in Settings, then import the %s here.",
+       "Choisissez d'abord la %s dans Réglages, puis importez le %s ici."},
+      {"Select the common key in Settings to finish importing this WAD.",
+       "Choisissez la clé commune dans Réglages pour finir d'importer ce WAD."},
+      {"Import the %s first.", "Importez d'abord le %s."},
+      {"Wii common key", "clé commune Wii"},
+      {"game WAD", "WAD du jeu"},
+      {"Copy the WAD again.", "Copiez le WAD à nouveau."},
+      {"The common key k.bin holds 5 bytes.", "La clé commune k.bin tient 5 octets."},
+  };
+  const auto found = words.find(std::string_view(text));
+  return found == words.end() ? text : found->second.c_str();
+}
 
 // The Wii game's texts, each distinct, so that one read in another's place shows.
 void wii_texts(LauncherTestHost& host) {
@@ -155,7 +181,7 @@ TEST(GamePanelText, AFailureSaysWhatToDo) {
   std::snprintf(m->failed_disc_path, sizeof m->failed_disc_path, "%s", "/games/cut.wad");
   for (const auto& c : cases) {
     std::snprintf(m->error_text, sizeof m->error_text, "%s", c.error);
-    EXPECT_EQ(panel::failure_action(*m.get()), c.action) << c.error;
+    EXPECT_EQ(panel::failure_action(*m.get(), same), c.action) << c.error;
   }
 }
 
@@ -197,10 +223,14 @@ TEST(GamePanelText, AFailureSaysPlayStillRunsTheInstallOnlyWhenPlayIsLitForIt) {
     launcher_model_set_rom(m.get(), c.runs->c_str());
     m->job_busy = c.busy;
     std::snprintf(m->error_text, sizeof m->error_text, "%s", c.error);
-    EXPECT_EQ(panel::failure_keeps_game(*m.get()), c.keeps) << c.why;
+    EXPECT_EQ(panel::failure_keeps_game(*m.get(), same), c.keeps) << c.why;
     EXPECT_EQ(!c.keeps.empty() || c.error[0] == '\0' || *c.runs != installed, launcher_model_play_enabled(m.get()))
         << c.why;
   }
+  launcher_model_set_rom(m.get(), installed.c_str());
+  m->media_key_present = true;
+  std::snprintf(m->error_text, sizeof m->error_text, "%s", kDamaged);
+  EXPECT_EQ(panel::failure_keeps_game(*m.get(), french), "Play lance toujours demo.wad.");
   m->job_busy = false;
 }
 
@@ -229,9 +259,43 @@ TEST(GamePanelText, TheFirstStepsSayEachThingOnce) {
     m->media_key_present = c.key;
     std::snprintf(m->pending_disc_path, sizeof m->pending_disc_path, "%s", c.pending);
     std::snprintf(m->media_source, sizeof m->media_source, "%s", c.installed);
-    EXPECT_EQ(panel::first_steps(*m.get()), c.steps) << c.key << c.pending << c.installed;
+    EXPECT_EQ(panel::first_steps(*m.get(), same), c.steps) << c.key << c.pending << c.installed;
   }
   EXPECT_STREQ(panel::waiting_help(), "Select the common key in Settings to finish importing this WAD.");
+}
+
+// Each text the panel and the key row build for a person is built from translated forms and words; a
+// name or a path filled in is taken as text, never as a form.
+TEST(GamePanelText, TheTextsItWritesComeTranslated) {
+  LauncherTestHost host("wii");
+  wii_texts(host);
+  host.config.media_key_title = "Wii common key";
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  m->media_key_present = false;
+  m->media_source[0] = '\0';
+  EXPECT_EQ(panel::first_steps(*m.get(), french),
+            "Choisissez d'abord la clé commune Wii dans Réglages, puis importez le WAD du jeu ici.");
+  std::snprintf(m->media_source, sizeof m->media_source, "%s", "/user/demo.wad");
+  EXPECT_EQ(panel::first_steps(*m.get(), french), "Choisissez la clé commune Wii dans Réglages : Play en a besoin.");
+  std::snprintf(m->pending_disc_path, sizeof m->pending_disc_path, "%s", "/games/demo.wad");
+  EXPECT_EQ(panel::first_steps(*m.get(), french),
+            "Choisissez la clé commune dans Réglages pour finir d'importer ce WAD.");
+  m->pending_disc_path[0] = '\0';
+
+  std::snprintf(m->failed_disc_path, sizeof m->failed_disc_path, "%s", "/games/cut.wad");
+  std::snprintf(m->error_text, sizeof m->error_text, "%s",
+                "The game WAD /games/cut.wad is truncated. Copy the WAD again.");
+  EXPECT_EQ(panel::failure_action(*m.get(), french), "Copiez le WAD à nouveau.");
+
+  m->rom_loaded = false;
+  EXPECT_EQ(launcher_system_media::optimize_blocked(*m.get(), french), "Importez d'abord le WAD du jeu.");
+  std::snprintf(m->media_key_error, sizeof m->media_key_error, "%s", "The common key /keys/k.bin holds 5 bytes.");
+  std::snprintf(m->media_key_error_path, sizeof m->media_key_error_path, "%s", "/keys/k.bin");
+  EXPECT_EQ(launcher_system_media::key_refusal_action(*m.get(), french), "La clé commune k.bin tient 5 octets.");
+
+  EXPECT_EQ(launcher_system_media::fill(french("Play still runs %s."), {"100%s %d.wad"}),
+            "Play lance toujours 100%s %d.wad.");
 }
 
 TEST(GamePanelText, OriginalSystemDataNeedsAStandalonePackageAndTheSwitch) {

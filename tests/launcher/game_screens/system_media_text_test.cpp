@@ -19,6 +19,9 @@ using sablon::testing::LauncherTestHost;
 using sablon::testing::ModelHolder;
 using Filters = std::vector<std::string>;
 
+// The launcher's own translation: every text as it stands.
+const char* same(const char* text) { return text; }
+
 TEST(SystemMediaText, TheWiiKeyBlockBeforeAndAfterAKey) {
   LauncherTestHost host("wii");
   ModelHolder m;
@@ -86,9 +89,10 @@ TEST(SystemMediaText, ARefusalSaysWhatToDoWithoutThePath) {
     return 0;
   };
   EXPECT_FALSE(launcher_model_set_system_media_key_path(m.get(), "/keys/short.bin"));
-  EXPECT_EQ(launcher_system_media::key_refusal_action(*m.get()), "The common key short.bin holds 5 bytes, not 16.");
+  EXPECT_EQ(launcher_system_media::key_refusal_action(*m.get(), same),
+            "The common key short.bin holds 5 bytes, not 16.");
   EXPECT_TRUE(launcher_model_set_system_media_key_path(m.get(), "/keys/good.bin"));
-  EXPECT_EQ(launcher_system_media::key_refusal_action(*m.get()), "");
+  EXPECT_EQ(launcher_system_media::key_refusal_action(*m.get(), same), "");
 }
 
 // The host's optimisation builds the game again: dim without it, it says so in the media's own name.
@@ -98,10 +102,10 @@ TEST(SystemMediaText, TheOptimisationWaitsForTheGame) {
   ModelHolder m;
   m.init(&host.settings, &host.config);
   m->rom_loaded = false;
-  EXPECT_EQ(launcher_system_media::optimize_blocked(*m.get()), "Import the game WAD first.");
+  EXPECT_EQ(launcher_system_media::optimize_blocked(*m.get(), same), "Import the game WAD first.");
   m->rom_loaded = true;
   std::snprintf(m->rom_path, sizeof m->rom_path, "%s", "/user/demo.wad");
-  EXPECT_EQ(launcher_system_media::optimize_blocked(*m.get()), "");
+  EXPECT_EQ(launcher_system_media::optimize_blocked(*m.get(), same), "");
 }
 
 // The required key's state: wanted, ready, and, after a preparation that the key did not open, that fact in

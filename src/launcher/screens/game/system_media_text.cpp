@@ -13,6 +13,22 @@ constexpr const char* kBackupLabel = "Original BootMii NAND backup (nand.bin)";
 
 }  // namespace
 
+std::string fill(std::string_view form, std::initializer_list<std::string_view> words) {
+  std::string out;
+  const std::string_view* word = words.begin();
+  for (std::size_t at = 0; at < form.size();) {
+    const std::size_t mark = form.find("%s", at);
+    if (mark == std::string_view::npos || word == words.end()) {
+      out += form.substr(at);
+      break;
+    }
+    out += form.substr(at, mark - at);
+    out += *word++;
+    at = mark + 2;
+  }
+  return out;
+}
+
 std::string_view file_name(std::string_view path) {
 #ifdef _WIN32
   // Windows separates with either slash.
@@ -66,10 +82,11 @@ std::string refusal_action(std::string_view error, std::string_view refused_path
   return shown;
 }
 
-std::string key_refusal_action(const LauncherModel& m) {
-  return refusal_action(
+std::string key_refusal_action(const LauncherModel& m, Translate tr) {
+  const std::string action = refusal_action(
       std::string_view(m.media_key_error, ::strnlen(m.media_key_error, sizeof m.media_key_error)),
       std::string_view(m.media_key_error_path, ::strnlen(m.media_key_error_path, sizeof m.media_key_error_path)));
+  return action.empty() ? action : tr(action.c_str());
 }
 
 std::string media_in_sentence(const LauncherModel& m) {
@@ -80,9 +97,9 @@ std::string media_in_sentence(const LauncherModel& m) {
   return media;
 }
 
-std::string optimize_blocked(const LauncherModel& m) {
+std::string optimize_blocked(const LauncherModel& m, Translate tr) {
   if (m.rom_loaded && m.rom_path[0] != '\0') return {};
-  return "Import the " + media_in_sentence(m) + " first.";
+  return fill(tr("Import the %s first."), {tr(media_in_sentence(m).c_str())});
 }
 
 KeyState key_state(const LauncherModel& m) {
