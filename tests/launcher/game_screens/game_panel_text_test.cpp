@@ -54,11 +54,20 @@ void wii_texts(LauncherTestHost& host) {
   host.config.media_key_present = 0;
 }
 
-TEST(GamePanelText, TheVariantFollowsTheHostsGameFilesLabelNotItsMediaName) {
-  LauncherTestHost wii("wii");
-  wii_texts(wii);
+// Each test starts from the Wii game's panel: its host's texts and a model built over them.
+class GamePanelText : public ::testing::Test {
+ protected:
+  GamePanelText() {
+    wii_texts(host);
+    host.config.media_key_title = "Wii common key";
+  }
+  void SetUp() override { m.init(&host.settings, &host.config); }
+
+  LauncherTestHost host{"wii"};
   ModelHolder m;
-  m.init(&wii.settings, &wii.config);
+};
+
+TEST_F(GamePanelText, TheVariantFollowsTheHostsGameFilesLabelNotItsMediaName) {
   EXPECT_EQ(panel::variant(*m.get()), panel::Variant::SystemMedia);
   EXPECT_STREQ(panel::game_file_heading(*m.get()), "Game WAD");
 
@@ -77,11 +86,7 @@ TEST(GamePanelText, TheVariantFollowsTheHostsGameFilesLabelNotItsMediaName) {
   EXPECT_EQ(panel::variant(*m.get()), panel::Variant::Ps2Facts);
 }
 
-TEST(GamePanelText, TheWiiGameFileLineThroughTheKeyWait) {
-  LauncherTestHost host("wii");
-  wii_texts(host);
-  ModelHolder m;
-  m.init(&host.settings, &host.config);
+TEST_F(GamePanelText, TheWiiGameFileLineThroughTheKeyWait) {
   m->media_source[0] = '\0';
   panel::FileLine line = panel::game_file_line(*m.get());
   EXPECT_EQ(line.text, "Not selected");
@@ -127,11 +132,7 @@ TEST(GamePanelText, TheWiiGameFileLineThroughTheKeyWait) {
 
 // "Import failed" names the refused file only while the error shown is that import's own failure: a later
 // job's or command's error stands under the bare heading, in the heading's translated word.
-TEST(GamePanelText, TheImportFailureNamesOnlyItsOwnFile) {
-  LauncherTestHost host("wii");
-  wii_texts(host);
-  ModelHolder m;
-  m.init(&host.settings, &host.config);
+TEST_F(GamePanelText, TheImportFailureNamesOnlyItsOwnFile) {
   constexpr const char* kRefusal = "The WAD does not open with this common key.";
   const struct {
     const char* failed_path;
@@ -160,11 +161,7 @@ TEST(GamePanelText, TheImportFailureNamesOnlyItsOwnFile) {
 // Under the failure's heading the panel writes what to do: a sentence that names no path stands whole;
 // of one that names the file by its path, the action after its first sentence, or, without one, the
 // sentence with the file's name for its path.
-TEST(GamePanelText, AFailureSaysWhatToDo) {
-  LauncherTestHost host("wii");
-  wii_texts(host);
-  ModelHolder m;
-  m.init(&host.settings, &host.config);
+TEST_F(GamePanelText, AFailureSaysWhatToDo) {
   const struct {
     const char* error;
     std::string action;
@@ -187,7 +184,7 @@ TEST(GamePanelText, AFailureSaysWhatToDo) {
 
 // An install the failure left in place is named as Play's only while Play is lit, by the button's own
 // rule, and runs that install.
-TEST(GamePanelText, AFailureSaysPlayStillRunsTheInstallOnlyWhenPlayIsLitForIt) {
+TEST_F(GamePanelText, AFailureSaysPlayStillRunsTheInstallOnlyWhenPlayIsLitForIt) {
   // A Wii host whose game needs nothing but its key and its file.
   TrelkLauncherCConfig host = sablon::testing::bare_wii_host();
   host.media_label = "Game files";
@@ -236,12 +233,7 @@ TEST(GamePanelText, AFailureSaysPlayStillRunsTheInstallOnlyWhenPlayIsLitForIt) {
 
 // Why Play cannot run is written on the page where the panel has no sentence of its own: the key, while it
 // is missing. A file waiting for the key gets the words of its own help, not a second wording.
-TEST(GamePanelText, TheFirstStepsSayEachThingOnce) {
-  LauncherTestHost host("wii");
-  wii_texts(host);
-  host.config.media_key_title = "Wii common key";
-  ModelHolder m;
-  m.init(&host.settings, &host.config);
+TEST_F(GamePanelText, TheFirstStepsSayEachThingOnce) {
   const struct {
     bool key;
     const char* pending;
@@ -266,12 +258,7 @@ TEST(GamePanelText, TheFirstStepsSayEachThingOnce) {
 
 // Each text the panel and the key row build for a person is built from translated forms and words; a
 // name or a path filled in is taken as text, never as a form.
-TEST(GamePanelText, TheTextsItWritesComeTranslated) {
-  LauncherTestHost host("wii");
-  wii_texts(host);
-  host.config.media_key_title = "Wii common key";
-  ModelHolder m;
-  m.init(&host.settings, &host.config);
+TEST_F(GamePanelText, TheTextsItWritesComeTranslated) {
   m->media_key_present = false;
   m->media_source[0] = '\0';
   EXPECT_EQ(panel::first_steps(*m.get(), french),
@@ -298,11 +285,7 @@ TEST(GamePanelText, TheTextsItWritesComeTranslated) {
             "Play lance toujours 100%s %d.wad.");
 }
 
-TEST(GamePanelText, OriginalSystemDataNeedsAStandalonePackageAndTheSwitch) {
-  LauncherTestHost host("wii");
-  wii_texts(host);
-  ModelHolder m;
-  m.init(&host.settings, &host.config);
+TEST_F(GamePanelText, OriginalSystemDataNeedsAStandalonePackageAndTheSwitch) {
   const struct {
     bool standalone;
     int flag;
@@ -320,7 +303,7 @@ TEST(GamePanelText, OriginalSystemDataNeedsAStandalonePackageAndTheSwitch) {
   EXPECT_STREQ(panel::system_files_status(*m.get()), "System files have not been imported.");
 }
 
-TEST(GamePanelText, BrowseCaptionsAndPickerTitles) {
+TEST_F(GamePanelText, BrowseCaptionsAndPickerTitles) {
   const struct {
     const char* noun;
     int disc;
@@ -348,7 +331,7 @@ TEST(GamePanelText, BrowseCaptionsAndPickerTitles) {
 }
 
 // The artwork gets what the page leaves after everything below it, and none when that is too little.
-TEST(GamePanelText, ArtworkRoomOfTheSingleImageLayout) {
+TEST_F(GamePanelText, ArtworkRoomOfTheSingleImageLayout) {
   panel::SingleImageRoom plain;
   // A dashboard 400 high with 8 of window padding: 400 - 16 - 198 = 186.
   EXPECT_FLOAT_EQ(panel::single_image_artwork(400, 8, panel::single_image_reserved(plain)), 186);
@@ -387,7 +370,7 @@ TEST(GamePanelText, ArtworkRoomOfTheSingleImageLayout) {
   EXPECT_FLOAT_EQ(panel::single_image_reserved(full), 372 + 88 + 21 + 34 + 96 + 96 + 110 + 198 + 84 + 25);
 }
 
-TEST(GamePanelText, ArtworkRoomOfTheSeveralImagesLayout) {
+TEST_F(GamePanelText, ArtworkRoomOfTheSeveralImagesLayout) {
   // 720 high, no message: 720 - 280 = 440, held to 320; the working desktop picker gives back 70.
   EXPECT_FLOAT_EQ(panel::sources_artwork(720, 0, false, false, true), 320);
   EXPECT_FLOAT_EQ(panel::sources_artwork(500, 20, false, false, true), 200);
@@ -399,7 +382,7 @@ TEST(GamePanelText, ArtworkRoomOfTheSeveralImagesLayout) {
   EXPECT_FLOAT_EQ(panel::sources_artwork(395, 20, false, false, true), 0) << "95 is too little";
 }
 
-TEST(GamePanelText, SourceLinesAndCounts) {
+TEST_F(GamePanelText, SourceLinesAndCounts) {
   EXPECT_EQ(panel::source_line("", 1).text, "Original game image verified");
   EXPECT_EQ(panel::source_line(nullptr, 2).text, "This game image is not supported");
   EXPECT_EQ(panel::source_line("", 0).text, "Choose this game image");
