@@ -83,7 +83,7 @@ TEST_F(PageViewRun, ADimOptimisationSaysWhyOnThePage) {
     const ScreenItem* button = items.find("Optimize...");
     return button != nullptr && (button->item_flags & ImGuiItemFlags_Disabled) != 0;
   };
-  int lit_at = 0;
+  int lit_at = 0, seen = 0;
   steps({
       {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
        [&](LauncherModel*) {
@@ -91,7 +91,11 @@ TEST_F(PageViewRun, ADimOptimisationSaysWhyOnThePage) {
          tabbed_from = 0;
        }},
       {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { key("Return"); }},
-      {[&](LauncherModel* m) { return m->view == kViewSettings && dim() && items.shows_text(why); },
+      // A few frames of it, the page's boxes at their sizes.
+      {[&](LauncherModel* m) {
+         seen = m->view == kViewSettings && dim() && items.shows_text(why) ? seen + 1 : 0;
+         return seen >= 4;
+       },
        [&](LauncherModel* m) {
          m->rom_loaded = true;
          std::snprintf(m->rom_path, sizeof m->rom_path, "%s", folder.file("demo.wad").c_str());
