@@ -45,6 +45,11 @@ bool launcher_model_can_launch(const LauncherModel* m) {
   return true;
 }
 
+bool launcher_model_play_enabled(const LauncherModel* m) {
+  return m != nullptr && (launcher_model_can_launch(m) || launcher_model_bios_blocks_play(m)) &&
+         launcher_model_rom_sources_ready(m) && !launcher_model_custom_content_busy(m);
+}
+
 bool launcher_model_can_restore_defaults(const LauncherModel* m) { return m != nullptr && m->has_defaults; }
 
 void launcher_model_request_restore_defaults(LauncherModel* m) {

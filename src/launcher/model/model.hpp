@@ -420,6 +420,9 @@ int launcher_model_start_handover(const LauncherModel* m, s32* slot, const char*
 // ---- Launch gate and defaults ----
 
 bool launcher_model_can_launch(const LauncherModel* m);
+// Whether the Play button is lit: the launch can go ahead (or its BIOS prompt can open), every game source
+// is ready and no content review holds it.
+bool launcher_model_play_enabled(const LauncherModel* m);
 bool launcher_model_can_restore_defaults(const LauncherModel* m);
 void launcher_model_request_restore_defaults(LauncherModel* m);
 void launcher_model_cancel_restore_defaults(LauncherModel* m);

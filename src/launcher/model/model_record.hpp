@@ -104,14 +104,15 @@ struct LauncherModel {
   bool media_key_present;  // a key is set and accepted
   int (*media_key_set)(const char* path, char* error, int error_size, void* model);
   char media_key_error[256];
-  bool media_key_refused;        // the last media preparation failed because the key does not open the media
-  char pending_disc_path[512];   // a preparation waiting for the key
-  char failed_disc_path[512];    // the last media preparation that failed
-  char failed_disc_error[640];   // that failure's own sentence, kept while error_text may show another's
-  bool failed_disc_wants_key;    // the key refused it: another key tries it again
-  char key_started_path[512];    // the media the last key change began to prepare; its outcome shows by the key
-  LauncherKeyImport key_import;  // how that preparation stands: its own outcome, not the last job's
-  u32 media_installs;            // the media preparations of this run that ended well
+  char media_key_error_path[512];  // the key file that error refused
+  bool media_key_refused;          // the last media preparation failed because the key does not open the media
+  char pending_disc_path[512];     // a preparation waiting for the key
+  char failed_disc_path[512];      // the last media preparation that failed
+  char failed_disc_error[640];     // that failure's own sentence, kept while error_text may show another's
+  bool failed_disc_wants_key;      // the key refused it: another key tries it again
+  char key_started_path[512];      // the media the last key change began to prepare; its outcome shows by the key
+  LauncherKeyImport key_import;    // how that preparation stands: its own outcome, not the last job's
+  u32 media_installs;              // the media preparations of this run that ended well
 
   // Image sources and pickers.
   const char* const* image_patterns;

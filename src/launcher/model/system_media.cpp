@@ -6,10 +6,14 @@ bool launcher_model_set_system_media_key_path(LauncherModel* m, const char* path
   if (m == nullptr || m->job_busy || m->media_key_path == nullptr) return false;
   if (path == nullptr) path = "";
   m->media_key_error[0] = '\0';
+  m->media_key_error_path[0] = '\0';
   if (m->media_key_set != nullptr) {
     const int ok = m->media_key_set(path, m->media_key_error, sizeof m->media_key_error, m);
     m->media_key_error[sizeof m->media_key_error - 1] = '\0';
-    if (ok == 0) return false;
+    if (ok == 0) {
+      lm_copy(m->media_key_error_path, path);
+      return false;
+    }
   } else {
     const u64 n = std::strlen(path);
     if (n >= m->media_key_path_size) return false;

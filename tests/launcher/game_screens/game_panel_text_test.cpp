@@ -6,16 +6,44 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "../model/model_fixture.hpp"
 #include "launcher_host/launcher_host.hpp"
+#include "temporary_folder.hpp"
 
 namespace {
 
 namespace panel = launcher_game_panel;
 using sablon::testing::LauncherTestHost;
 using sablon::testing::ModelHolder;
+
+// The launcher's own translation: every text as it stands.
+const char* same(const char* text) { return text; }
+
+// A translation of the panel's and the key row's words, and of a host sentence, standing for a language.
+const char* french(const char* text) {
+  static const std::map<std::string, std::string, std::less<>> words = {
+      {"Play still runs %s.", "Play lance toujours %s."},
+      {"Choose the %s in Settings: Play needs it to run the game.",
+       "Choisissez la %s dans Réglages : Play en a besoin."},
+      {"First choose the %s in Settings, then import the %s here.",
+       "Choisissez d'abord la %s dans Réglages, puis importez le %s ici."},
+      {"Select the common key in Settings to finish importing this WAD.",
+       "Choisissez la clé commune dans Réglages pour finir d'importer ce WAD."},
+      {"Import the %s first.", "Importez d'abord le %s."},
+      {"Wii common key", "clé commune Wii"},
+      {"game WAD", "WAD du jeu"},
+      {"Copy the WAD again.", "Copiez le WAD à nouveau."},
+      {"The common key k.bin holds 5 bytes.", "La clé commune k.bin tient 5 octets."},
+  };
+  const auto found = words.find(std::string_view(text));
+  return found == words.end() ? text : found->second.c_str();
+}
 
 // The Wii game's texts, each distinct, so that one read in another's place shows.
 void wii_texts(LauncherTestHost& host) {
@@ -26,11 +54,20 @@ void wii_texts(LauncherTestHost& host) {
   host.config.media_key_present = 0;
 }
 
-TEST(GamePanelText, TheVariantFollowsTheHostsGameFilesLabelNotItsMediaName) {
-  LauncherTestHost wii("wii");
-  wii_texts(wii);
+// Each test starts from the Wii game's panel: its host's texts and a model built over them.
+class GamePanelText : public ::testing::Test {
+ protected:
+  GamePanelText() {
+    wii_texts(host);
+    host.config.media_key_title = "Wii common key";
+  }
+  void SetUp() override { m.init(&host.settings, &host.config); }
+
+  LauncherTestHost host{"wii"};
   ModelHolder m;
-  m.init(&wii.settings, &wii.config);
+};
+
+TEST_F(GamePanelText, TheVariantFollowsTheHostsGameFilesLabelNotItsMediaName) {
   EXPECT_EQ(panel::variant(*m.get()), panel::Variant::SystemMedia);
   EXPECT_STREQ(panel::game_file_heading(*m.get()), "Game WAD");
 
@@ -49,11 +86,7 @@ TEST(GamePanelText, TheVariantFollowsTheHostsGameFilesLabelNotItsMediaName) {
   EXPECT_EQ(panel::variant(*m.get()), panel::Variant::Ps2Facts);
 }
 
-TEST(GamePanelText, TheWiiGameFileLineThroughTheKeyWait) {
-  LauncherTestHost host("wii");
-  wii_texts(host);
-  ModelHolder m;
-  m.init(&host.settings, &host.config);
+TEST_F(GamePanelText, TheWiiGameFileLineThroughTheKeyWait) {
   m->media_source[0] = '\0';
   panel::FileLine line = panel::game_file_line(*m.get());
   EXPECT_EQ(line.text, "Not selected");
@@ -99,11 +132,7 @@ TEST(GamePanelText, TheWiiGameFileLineThroughTheKeyWait) {
 
 // "Import failed" names the refused file only while the error shown is that import's own failure: a later
 // job's or command's error stands under the bare heading, in the heading's translated word.
-TEST(GamePanelText, TheImportFailureNamesOnlyItsOwnFile) {
-  LauncherTestHost host("wii");
-  wii_texts(host);
-  ModelHolder m;
-  m.init(&host.settings, &host.config);
+TEST_F(GamePanelText, TheImportFailureNamesOnlyItsOwnFile) {
   constexpr const char* kRefusal = "The WAD does not open with this common key.";
   const struct {
     const char* failed_path;
@@ -131,48 +160,80 @@ TEST(GamePanelText, TheImportFailureNamesOnlyItsOwnFile) {
 
 // Under the failure's heading the panel writes what to do: a sentence that names no path stands whole;
 // of one that names the file by its path, the action after its first sentence, or, without one, the
-// sentence with the file's name for its path. An install the failure left in place is named as Play's.
-TEST(GamePanelText, AFailureSaysWhatToDoAndWhatPlayStillRuns) {
-  LauncherTestHost host("wii");
-  wii_texts(host);
-  ModelHolder m;
-  m.init(&host.settings, &host.config);
+// sentence with the file's name for its path.
+TEST_F(GamePanelText, AFailureSaysWhatToDo) {
   const struct {
     const char* error;
-    const char* installed;
-    bool key;
-    std::string action, keeps;
+    std::string action;
   } cases[] = {
-      {"", "/user/demo.wad", true, "", ""},
-      {"The WAD does not open with this common key. Choose the key that belongs to it.", "", true,
-       "The WAD does not open with this common key. Choose the key that belongs to it.", ""},
+      {"", ""},
+      {"The WAD does not open with this common key. Choose the key that belongs to it.",
+       "The WAD does not open with this common key. Choose the key that belongs to it."},
       {"The game WAD /games/cut.wad is truncated: its contents end past the end of its 5000 bytes. The copy is "
        "incomplete: copy or download the WAD again.",
-       "/user/demo.wad", true, "The copy is incomplete: copy or download the WAD again.", "Play still runs demo.wad."},
-      {"The game WAD /games/cut.wad is damaged: copy it again from where it came.", "/user/demo.wad", true,
-       "The game WAD cut.wad is damaged: copy it again from where it came.", "Play still runs demo.wad."},
-      // Without the key Play runs nothing.
-      {"The game WAD /games/cut.wad is damaged: copy it again from where it came.", "/user/demo.wad", false,
-       "The game WAD cut.wad is damaged: copy it again from where it came.", ""},
+       "The copy is incomplete: copy or download the WAD again."},
+      {"The game WAD /games/cut.wad is damaged: copy it again from where it came.",
+       "The game WAD cut.wad is damaged: copy it again from where it came."},
   };
   std::snprintf(m->failed_disc_path, sizeof m->failed_disc_path, "%s", "/games/cut.wad");
   for (const auto& c : cases) {
     std::snprintf(m->error_text, sizeof m->error_text, "%s", c.error);
-    std::snprintf(m->media_source, sizeof m->media_source, "%s", c.installed);
-    m->media_key_present = c.key;
-    EXPECT_EQ(panel::failure_action(*m.get()), c.action) << c.error;
-    EXPECT_EQ(panel::failure_keeps_game(*m.get()), c.keeps) << c.error << " / " << c.key;
+    EXPECT_EQ(panel::failure_action(*m.get(), same), c.action) << c.error;
   }
+}
+
+// An install the failure left in place is named as Play's only while Play is lit, by the button's own
+// rule, and runs that install.
+TEST_F(GamePanelText, AFailureSaysPlayStillRunsTheInstallOnlyWhenPlayIsLitForIt) {
+  // A Wii host whose game needs nothing but its key and its file.
+  TrelkLauncherCConfig host = sablon::testing::bare_wii_host();
+  host.media_label = "Game files";
+  char key_path[64] = "wii-common-key.bin";
+  host.media_key_path = key_path;
+  host.media_key_path_size = sizeof key_path;
+  host.media_key_required = 1;
+  host.media_key_present = 1;
+  ModelHolder m;
+  m.init(nullptr, &host, nullptr);
+  sablon::testing::TemporaryFolder folder("still-runs");
+  const std::string installed = folder.file("demo.wad"), other = folder.file("other.wad");
+  std::ofstream(installed, std::ios::binary) << "installed";
+  std::ofstream(other, std::ios::binary) << "other";
+  constexpr const char* kDamaged = "The game WAD /games/cut.wad is damaged: copy it again from where it came.";
+  const struct {
+    const char* why;
+    const char* error;
+    bool key;
+    bool busy;
+    const std::string* runs;
+    std::string keeps;
+  } cases[] = {
+      {"lit for the install", kDamaged, true, false, &installed, "Play still runs demo.wad."},
+      {"no failure", "", true, false, &installed, ""},
+      {"no key", kDamaged, false, false, &installed, ""},
+      {"a job runs", kDamaged, true, true, &installed, ""},
+      {"Play runs another file", kDamaged, true, false, &other, ""},
+  };
+  for (const auto& c : cases) {
+    std::snprintf(m->media_source, sizeof m->media_source, "%s", installed.c_str());
+    m->media_key_present = c.key;
+    launcher_model_set_rom(m.get(), c.runs->c_str());
+    m->job_busy = c.busy;
+    std::snprintf(m->error_text, sizeof m->error_text, "%s", c.error);
+    EXPECT_EQ(panel::failure_keeps_game(*m.get(), same), c.keeps) << c.why;
+    EXPECT_EQ(!c.keeps.empty() || c.error[0] == '\0' || *c.runs != installed, launcher_model_play_enabled(m.get()))
+        << c.why;
+  }
+  launcher_model_set_rom(m.get(), installed.c_str());
+  m->media_key_present = true;
+  std::snprintf(m->error_text, sizeof m->error_text, "%s", kDamaged);
+  EXPECT_EQ(panel::failure_keeps_game(*m.get(), french), "Play lance toujours demo.wad.");
+  m->job_busy = false;
 }
 
 // Why Play cannot run is written on the page where the panel has no sentence of its own: the key, while it
 // is missing. A file waiting for the key gets the words of its own help, not a second wording.
-TEST(GamePanelText, TheFirstStepsSayEachThingOnce) {
-  LauncherTestHost host("wii");
-  wii_texts(host);
-  host.config.media_key_title = "Wii common key";
-  ModelHolder m;
-  m.init(&host.settings, &host.config);
+TEST_F(GamePanelText, TheFirstStepsSayEachThingOnce) {
   const struct {
     bool key;
     const char* pending;
@@ -190,16 +251,41 @@ TEST(GamePanelText, TheFirstStepsSayEachThingOnce) {
     m->media_key_present = c.key;
     std::snprintf(m->pending_disc_path, sizeof m->pending_disc_path, "%s", c.pending);
     std::snprintf(m->media_source, sizeof m->media_source, "%s", c.installed);
-    EXPECT_EQ(panel::first_steps(*m.get()), c.steps) << c.key << c.pending << c.installed;
+    EXPECT_EQ(panel::first_steps(*m.get(), same), c.steps) << c.key << c.pending << c.installed;
   }
   EXPECT_STREQ(panel::waiting_help(), "Select the common key in Settings to finish importing this WAD.");
 }
 
-TEST(GamePanelText, OriginalSystemDataNeedsAStandalonePackageAndTheSwitch) {
-  LauncherTestHost host("wii");
-  wii_texts(host);
-  ModelHolder m;
-  m.init(&host.settings, &host.config);
+// Each text the panel and the key row build for a person is built from translated forms and words; a
+// name or a path filled in is taken as text, never as a form.
+TEST_F(GamePanelText, TheTextsItWritesComeTranslated) {
+  m->media_key_present = false;
+  m->media_source[0] = '\0';
+  EXPECT_EQ(panel::first_steps(*m.get(), french),
+            "Choisissez d'abord la clé commune Wii dans Réglages, puis importez le WAD du jeu ici.");
+  std::snprintf(m->media_source, sizeof m->media_source, "%s", "/user/demo.wad");
+  EXPECT_EQ(panel::first_steps(*m.get(), french), "Choisissez la clé commune Wii dans Réglages : Play en a besoin.");
+  std::snprintf(m->pending_disc_path, sizeof m->pending_disc_path, "%s", "/games/demo.wad");
+  EXPECT_EQ(panel::first_steps(*m.get(), french),
+            "Choisissez la clé commune dans Réglages pour finir d'importer ce WAD.");
+  m->pending_disc_path[0] = '\0';
+
+  std::snprintf(m->failed_disc_path, sizeof m->failed_disc_path, "%s", "/games/cut.wad");
+  std::snprintf(m->error_text, sizeof m->error_text, "%s",
+                "The game WAD /games/cut.wad is truncated. Copy the WAD again.");
+  EXPECT_EQ(panel::failure_action(*m.get(), french), "Copiez le WAD à nouveau.");
+
+  m->rom_loaded = false;
+  EXPECT_EQ(launcher_system_media::optimize_blocked(*m.get(), french), "Importez d'abord le WAD du jeu.");
+  std::snprintf(m->media_key_error, sizeof m->media_key_error, "%s", "The common key /keys/k.bin holds 5 bytes.");
+  std::snprintf(m->media_key_error_path, sizeof m->media_key_error_path, "%s", "/keys/k.bin");
+  EXPECT_EQ(launcher_system_media::key_refusal_action(*m.get(), french), "La clé commune k.bin tient 5 octets.");
+
+  EXPECT_EQ(launcher_system_media::fill(french("Play still runs %s."), {"100%s %d.wad"}),
+            "Play lance toujours 100%s %d.wad.");
+}
+
+TEST_F(GamePanelText, OriginalSystemDataNeedsAStandalonePackageAndTheSwitch) {
   const struct {
     bool standalone;
     int flag;
@@ -217,7 +303,7 @@ TEST(GamePanelText, OriginalSystemDataNeedsAStandalonePackageAndTheSwitch) {
   EXPECT_STREQ(panel::system_files_status(*m.get()), "System files have not been imported.");
 }
 
-TEST(GamePanelText, BrowseCaptionsAndPickerTitles) {
+TEST_F(GamePanelText, BrowseCaptionsAndPickerTitles) {
   const struct {
     const char* noun;
     int disc;
@@ -245,7 +331,7 @@ TEST(GamePanelText, BrowseCaptionsAndPickerTitles) {
 }
 
 // The artwork gets what the page leaves after everything below it, and none when that is too little.
-TEST(GamePanelText, ArtworkRoomOfTheSingleImageLayout) {
+TEST_F(GamePanelText, ArtworkRoomOfTheSingleImageLayout) {
   panel::SingleImageRoom plain;
   // A dashboard 400 high with 8 of window padding: 400 - 16 - 198 = 186.
   EXPECT_FLOAT_EQ(panel::single_image_artwork(400, 8, panel::single_image_reserved(plain)), 186);
@@ -284,7 +370,7 @@ TEST(GamePanelText, ArtworkRoomOfTheSingleImageLayout) {
   EXPECT_FLOAT_EQ(panel::single_image_reserved(full), 372 + 88 + 21 + 34 + 96 + 96 + 110 + 198 + 84 + 25);
 }
 
-TEST(GamePanelText, ArtworkRoomOfTheSeveralImagesLayout) {
+TEST_F(GamePanelText, ArtworkRoomOfTheSeveralImagesLayout) {
   // 720 high, no message: 720 - 280 = 440, held to 320; the working desktop picker gives back 70.
   EXPECT_FLOAT_EQ(panel::sources_artwork(720, 0, false, false, true), 320);
   EXPECT_FLOAT_EQ(panel::sources_artwork(500, 20, false, false, true), 200);
@@ -296,7 +382,7 @@ TEST(GamePanelText, ArtworkRoomOfTheSeveralImagesLayout) {
   EXPECT_FLOAT_EQ(panel::sources_artwork(395, 20, false, false, true), 0) << "95 is too little";
 }
 
-TEST(GamePanelText, SourceLinesAndCounts) {
+TEST_F(GamePanelText, SourceLinesAndCounts) {
   EXPECT_EQ(panel::source_line("", 1).text, "Original game image verified");
   EXPECT_EQ(panel::source_line(nullptr, 2).text, "This game image is not supported");
   EXPECT_EQ(panel::source_line("", 0).text, "Choose this game image");

@@ -19,6 +19,9 @@ using sablon::testing::LauncherTestHost;
 using sablon::testing::ModelHolder;
 using Filters = std::vector<std::string>;
 
+// The launcher's own translation: every text as it stands.
+const char* same(const char* text) { return text; }
+
 TEST(SystemMediaText, TheWiiKeyBlockBeforeAndAfterAKey) {
   LauncherTestHost host("wii");
   ModelHolder m;
@@ -54,6 +57,55 @@ TEST(SystemMediaText, TheWiiKeyBlockBeforeAndAfterAKey) {
   // Without a buffer, or with no room in it, there is no block.
   m->media_key_path_size = 0;
   EXPECT_FALSE(launcher_system_media::key_block_shown(*m.get()));
+}
+
+// A refused file's action, written under the refusal: the sentence whole without a path; with one, the
+// sentences after the first, else the sentence with the refused file's name for its path. A key file the
+// host refuses is named so from the path the person chose, and an accepted one leaves no action.
+TEST(SystemMediaText, ARefusalSaysWhatToDoWithoutThePath) {
+  const struct {
+    const char* error;
+    const char* refused;
+    std::string action;
+  } cases[] = {
+      {"", "/keys/k.bin", ""},
+      {"The WAD does not open with this common key. Choose the key that belongs to it.", "/w/a.wad",
+       "The WAD does not open with this common key. Choose the key that belongs to it."},
+      {"The game WAD /w/a.wad is truncated. Copy the WAD again.", "/w/a.wad", "Copy the WAD again."},
+      {"The common key /keys/k.bin is not 32 hexadecimal digits.", "/keys/k.bin",
+       "The common key k.bin is not 32 hexadecimal digits."},
+      // A path that is not the refused file's stays as it is.
+      {"The common key cannot be stored in /home/u/.sablon: the folder is missing or a link.", "/keys/k.bin",
+       "The common key cannot be stored in /home/u/.sablon: the folder is missing or a link."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(launcher_system_media::refusal_action(c.error, c.refused), c.action) << c.error;
+
+  LauncherTestHost host("wii");
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  m->media_key_set = [](const char* path, char* error, int size, void*) {
+    if (std::strstr(path, "good") != nullptr) return 1;
+    std::snprintf(error, static_cast<std::size_t>(size), "The common key %s holds 5 bytes, not 16.", path);
+    return 0;
+  };
+  EXPECT_FALSE(launcher_model_set_system_media_key_path(m.get(), "/keys/short.bin"));
+  EXPECT_EQ(launcher_system_media::key_refusal_action(*m.get(), same),
+            "The common key short.bin holds 5 bytes, not 16.");
+  EXPECT_TRUE(launcher_model_set_system_media_key_path(m.get(), "/keys/good.bin"));
+  EXPECT_EQ(launcher_system_media::key_refusal_action(*m.get(), same), "");
+}
+
+// The host's optimisation builds the game again: dim without it, it says so in the media's own name.
+TEST(SystemMediaText, TheOptimisationWaitsForTheGame) {
+  LauncherTestHost host("wii");
+  host.config.media_name = "Game WAD";
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  m->rom_loaded = false;
+  EXPECT_EQ(launcher_system_media::optimize_blocked(*m.get(), same), "Import the game WAD first.");
+  m->rom_loaded = true;
+  std::snprintf(m->rom_path, sizeof m->rom_path, "%s", "/user/demo.wad");
+  EXPECT_EQ(launcher_system_media::optimize_blocked(*m.get(), same), "");
 }
 
 // The required key's state: wanted, ready, and, after a preparation that the key did not open, that fact in

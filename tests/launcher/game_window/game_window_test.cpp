@@ -121,14 +121,17 @@ TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
   EXPECT_EQ(host_.count("host.disc_prepare_progress"), 0u);
   ASSERT_TRUE(shown("(?)##Select the common key in Settings to finish importing this WAD."));
 
-  // The host turns the first key file down: "File rejected", with the host's words under its "(?)".
+  // The host turns the first key file down: "File rejected", with the host's words written under it (they
+  // name no path) and in its "(?)".
   host_.answer_once("host.media_key_set", 0);
   host_.out_text("host.media_key_set", 0, "This is not a Wii common key.");
   click("Select key file...");
   pick_file("wrong.bin");
   ASSERT_TRUE(reads("File rejected"));
   EXPECT_GT(pixels_near(theme_.warn), 20) << "\"Required\" and \"File rejected\" are drawn in the warning colour";
-  EXPECT_EQ(text_.find("This is not a Wii common key."), std::string::npos) << "shown only while hovered";
+  const std::size_t written = text_.find("This is not a Wii common key.");
+  ASSERT_NE(written, std::string::npos) << "written under it";
+  EXPECT_GT(written, text_.find("File rejected"));
   hover("(?)##This is not a Wii common key.");
   ASSERT_TRUE(reads("This is not a Wii common key."));
   EXPECT_FALSE(m_->job_busy);

@@ -89,10 +89,8 @@ void draw_play_area(LauncherModel* m, const ImVec2& o, float w, float y) {
   }
   if (m->view == kViewNetplayMode) return;
 
-  const bool can_launch = launcher_model_can_launch(m);
   const int tpak_port = launcher_model_tpak_blocking_port(m);
   const int card_slot = launcher_model_host_card_blocking_slot(m);
-  const bool bios_blocks = launcher_model_bios_blocks_play(m);
   ImGui::SetCursorScreenPos(ImVec2(x, y));
   const ImVec2 size(kPlayWidth, kRowHeight);
   if (launcher_model_launch_announced(m)) {
@@ -100,8 +98,7 @@ void draw_play_area(LauncherModel* m, const ImVec2& o, float w, float y) {
     ImGui::SetItemDefaultFocus();
     return;
   }
-  const bool enabled =
-      (can_launch || bios_blocks) && launcher_model_rom_sources_ready(m) && !launcher_model_custom_content_busy(m);
+  const bool enabled = launcher_model_play_enabled(m);
   if (focus_key && enabled) ImGui::SetKeyboardFocusHere();
   if (neon_cta("##play", tr(footer_play_caption(m)), size, enabled, true)) press_play(m);
   if (enabled) {

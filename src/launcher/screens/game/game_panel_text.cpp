@@ -76,35 +76,31 @@ std::string import_failure(const LauncherModel& m, const char* heading) {
   return std::string(heading) + ": " + std::string(launcher_system_media::file_name(m.failed_disc_path));
 }
 
-std::string failure_action(const LauncherModel& m) {
-  const std::string error(m.error_text, ::strnlen(m.error_text, sizeof m.error_text));
-  if (error.find_first_of("/\\") == std::string::npos) return error;
-  // The first sentence tells what is wrong with the file and where it lies; the action follows it.
-  if (const std::size_t stop = error.find(". "); stop != std::string::npos && stop + 2 < error.size())
-    return error.substr(stop + 2);
-  std::string shown = error;
-  const std::string_view refused(m.failed_disc_path, ::strnlen(m.failed_disc_path, sizeof m.failed_disc_path));
-  if (const std::size_t at = refused.empty() ? std::string::npos : shown.find(refused); at != std::string::npos)
-    shown.replace(at, refused.size(), launcher_system_media::file_name(refused));
-  return shown;
+std::string failure_action(const LauncherModel& m, launcher_system_media::Translate tr) {
+  const std::string action = launcher_system_media::refusal_action(
+      std::string_view(m.error_text, ::strnlen(m.error_text, sizeof m.error_text)),
+      std::string_view(m.failed_disc_path, ::strnlen(m.failed_disc_path, sizeof m.failed_disc_path)));
+  return action.empty() ? action : tr(action.c_str());
 }
 
-std::string failure_keeps_game(const LauncherModel& m) {
+std::string failure_keeps_game(const LauncherModel& m, launcher_system_media::Translate tr) {
   if (m.error_text[0] == '\0' || m.media_source[0] == '\0') return {};
-  if (m.media_key_required && !m.media_key_present) return {};
-  return "Play still runs " + std::string(launcher_system_media::file_name(m.media_source)) + ".";
+  // Said only when Play is lit, by the button's own rule, and runs that install.
+  if (!launcher_model_play_enabled(&m) || ::strncmp(m.rom_path, m.media_source, sizeof m.media_source) != 0) return {};
+  return launcher_system_media::fill(tr("Play still runs %s."), {launcher_system_media::file_name(m.media_source)});
 }
 
 const char* waiting_help() { return "Select the common key in Settings to finish importing this WAD."; }
 
-std::string first_steps(const LauncherModel& m) {
+std::string first_steps(const LauncherModel& m, launcher_system_media::Translate tr) {
   if (!m.media_key_required || m.media_key_present) return {};
   const bool installed = m.media_source[0] != '\0';
-  if (waiting_for_key(m)) return waiting_help();
-  const char* key = launcher_system_media::key_heading(m);
-  if (installed) return std::string("Choose the ") + key + " in Settings: Play needs it to run the game.";
-  return std::string("First choose the ") + key + " in Settings, then import the " +
-         launcher_system_media::media_in_sentence(m) + " here.";
+  if (waiting_for_key(m)) return tr(waiting_help());
+  const char* key = tr(launcher_system_media::key_heading(m));
+  if (installed)
+    return launcher_system_media::fill(tr("Choose the %s in Settings: Play needs it to run the game."), {key});
+  return launcher_system_media::fill(tr("First choose the %s in Settings, then import the %s here."),
+                                     {key, tr(launcher_system_media::media_in_sentence(m).c_str())});
 }
 
 const char* game_file_heading(const LauncherModel& m) { return m.media_name != nullptr ? m.media_name : "Game WAD"; }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "launcher/screens/game/system_media_text.hpp"
+
 struct LauncherModel;
 
 namespace launcher_game_panel {
@@ -34,19 +36,18 @@ const char* game_file_problem(const LauncherModel& m);
 // The failure's heading beside the game, `heading` being its translated word: it names the file refused
 // while the error shown is that import's own failure. Empty without an error.
 std::string import_failure(const LauncherModel& m, const char* heading);
-// What a person can do about the failure, written under its heading: the error whole when it names no
-// file by its path; else its sentences after the first, which give the action; else the error with the
-// refused file's path cut to its name. The full error stays in the heading's "(?)". Empty without an error.
-std::string failure_action(const LauncherModel& m);
+// What a person can do about the failure, written under its heading, by the rule of every refused file
+// (`launcher_system_media::refusal_action`). Empty without an error. These texts come translated by `tr`.
+std::string failure_action(const LauncherModel& m, launcher_system_media::Translate tr);
 // Under a failure that left an earlier install in place, the word that Play still runs that game; empty
-// when no install stays or Play cannot run it.
-std::string failure_keeps_game(const LauncherModel& m);
+// when no install stays, or Play is not lit (by the button's own rule) or runs another file.
+std::string failure_keeps_game(const LauncherModel& m, launcher_system_media::Translate tr);
 // The help of a game file waiting for the key.
 const char* waiting_help();
 // Why Play cannot run yet, where the panel says it nowhere else: while the required key is missing, the
 // key and where it is chosen (then the game file, when none is installed); for a file waiting for the
 // key, its help. Empty otherwise.
-std::string first_steps(const LauncherModel& m);
+std::string first_steps(const LauncherModel& m, launcher_system_media::Translate tr);
 
 const char* game_file_heading(const LauncherModel& m);
 const char* game_file_help(const LauncherModel& m);

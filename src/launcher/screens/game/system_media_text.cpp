@@ -13,6 +13,22 @@ constexpr const char* kBackupLabel = "Original BootMii NAND backup (nand.bin)";
 
 }  // namespace
 
+std::string fill(std::string_view form, std::initializer_list<std::string_view> words) {
+  std::string out;
+  const std::string_view* word = words.begin();
+  for (std::size_t at = 0; at < form.size();) {
+    const std::size_t mark = form.find("%s", at);
+    if (mark == std::string_view::npos || word == words.end()) {
+      out += form.substr(at);
+      break;
+    }
+    out += form.substr(at, mark - at);
+    out += *word++;
+    at = mark + 2;
+  }
+  return out;
+}
+
 std::string_view file_name(std::string_view path) {
 #ifdef _WIN32
   // Windows separates with either slash.
@@ -54,12 +70,36 @@ std::string key_file_text(const LauncherModel& m) {
   return path.empty() ? std::string("Not selected") : std::string(file_name(path));
 }
 
+std::string refusal_action(std::string_view error, std::string_view refused_path) {
+  if (error.find_first_of("/\\") == std::string_view::npos) return std::string(error);
+  // The first sentence tells what is wrong with the file and where it lies; the action follows it.
+  if (const std::size_t stop = error.find(". "); stop != std::string_view::npos && stop + 2 < error.size())
+    return std::string(error.substr(stop + 2));
+  std::string shown(error);
+  if (const std::size_t at = refused_path.empty() ? std::string::npos : shown.find(refused_path);
+      at != std::string::npos)
+    shown.replace(at, refused_path.size(), file_name(refused_path));
+  return shown;
+}
+
+std::string key_refusal_action(const LauncherModel& m, Translate tr) {
+  const std::string action = refusal_action(
+      std::string_view(m.media_key_error, ::strnlen(m.media_key_error, sizeof m.media_key_error)),
+      std::string_view(m.media_key_error_path, ::strnlen(m.media_key_error_path, sizeof m.media_key_error_path)));
+  return action.empty() ? action : tr(action.c_str());
+}
+
 std::string media_in_sentence(const LauncherModel& m) {
   // "Game WAD" reads "game WAD", "ROM" stays.
   std::string media = m.media_name != nullptr && m.media_name[0] != '\0' ? m.media_name : "game";
   if (media.size() > 1 && media[0] >= 'A' && media[0] <= 'Z' && !(media[1] >= 'A' && media[1] <= 'Z'))
     media[0] = static_cast<char>(media[0] - 'A' + 'a');
   return media;
+}
+
+std::string optimize_blocked(const LauncherModel& m, Translate tr) {
+  if (m.rom_loaded && m.rom_path[0] != '\0') return {};
+  return fill(tr("Import the %s first."), {tr(media_in_sentence(m).c_str())});
 }
 
 KeyState key_state(const LauncherModel& m) {

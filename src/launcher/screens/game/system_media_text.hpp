@@ -2,6 +2,7 @@
 // the "Show original system options" switch. The screens draw what these answer.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,12 @@ struct PickText {
   std::vector<std::string> filters;
   std::string filter_label;  // empty with no filters
 };
+
+// The launcher's translation of a text it shows (`launcher_i18n_text` on screen): the texts below that a
+// person reads are built from translated forms.
+using Translate = const char* (*)(const char*);
+// `form` with each "%s" in turn replaced by the next of `words`, taken as text, never as a format.
+std::string fill(std::string_view form, std::initializer_list<std::string_view> words);
 
 // The file name of a path: what follows its last "/". A backslash is part of a file name here.
 std::string_view file_name(std::string_view path);
@@ -42,8 +49,18 @@ struct KeyState {
 };
 KeyState key_state(const LauncherModel& m);
 
+// What a person can do about a refused file, written under the refusal: the host's sentence whole when it
+// names no path; else its sentences after the first, which give the action; else the sentence with the
+// refused file's path cut to its name. The whole sentence stays in the refusal's "(?)".
+std::string refusal_action(std::string_view error, std::string_view refused_path);
+// That of the key file the host refused last, translated; empty without a refusal.
+std::string key_refusal_action(const LauncherModel& m, Translate tr);
+
 // The host's name of its media as a sentence goes on with it ("game WAD").
 std::string media_in_sentence(const LauncherModel& m);
+// Why the host's optimisation is dim, written under it: it builds the game again, so it waits for the
+// game's media. Empty once there is a game.
+std::string optimize_blocked(const LauncherModel& m, Translate tr);
 
 // The import a key change began by itself (the file chosen before the key, or the one the key before did
 // not open): shown beside the key, where the person chose it, while it runs and once it has ended.

@@ -309,4 +309,37 @@ TEST_F(FocusTipRun, ATipBesideItsItemLeavesTheHeaderAndFooterInSight) {
   }
 }
 
+// Borderless chosen on Settings by keys changes only the game's window: the Fullscreen combo, come to by
+// Tab and with Borderless chosen by Enter, Down and Enter, says so in its tip.
+TEST_F(FocusTipRun, TheFullscreenSettingSaysItIsTheGamesWindow) {
+  const std::string says = "The game's window: applies when the game starts.";
+  int waited = 0, shown_for = 0;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel* m) {
+         items.record_text();
+         launcher_model_set_view(m, kViewSettings);
+       }},
+      {[&](LauncherModel* m) { return m->view == kViewSettings && focused() != nullptr; },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) { return tab_to("##Fullscreen"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel*) { return came(GImGui->OpenPopupStack.Size > 0, waited, "the combo's list"); },
+       [&](LauncherModel*) { key("Down Return"); }},
+      // The tip measures itself unseen first, then stands where it stays: a few frames of it.
+      {[&](LauncherModel* m) {
+         const bool tip = m->settings.fullscreen == 1 && GImGui->OpenPopupStack.Size == 0 && tooltip() != nullptr &&
+                          items.shows_text(says);
+         shown_for = tip ? shown_for + 1 : 0;
+         return came(shown_for >= 4, waited, "the tip on the combo, Borderless chosen");
+       },
+       [&](LauncherModel*) {
+         EXPECT_TRUE(focus_on("##Fullscreen")) << focus_label();
+         const ImRect tip = tooltip()->Rect();
+         const ImVec2 size = ImGui::GetMainViewport()->Size;
+         EXPECT_TRUE(tip.Min.x >= 0 && tip.Min.y >= 0 && tip.Max.x <= size.x && tip.Max.y <= size.y)
+             << "the tip at " << tip.Min.x << "," << tip.Min.y << ".." << tip.Max.x << "," << tip.Max.y;
+       }},
+  });
+}
+
 }  // namespace

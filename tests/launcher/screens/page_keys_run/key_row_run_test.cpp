@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../../../import/wad_fixture.hpp"
+#include "import/common_key.hpp"
 #include "launch/host_state.hpp"
 #include "launch/package.hpp"
 #include "launch/wii_descriptor.hpp"
@@ -34,6 +35,78 @@ int take_key(const char* path, char*, int, void* model) {
   auto* m = static_cast<LauncherModel*>(model);
   std::snprintf(m->media_key_path, static_cast<std::size_t>(m->media_key_path_size), "%s", path);
   return 1;
+}
+
+// The Wii host's check of a key file, refusing it in the import's own sentence, which names the file by its
+// whole path.
+int read_key(const char* path, char* error, int error_size, void*) {
+  std::string sentence;
+  if (sablon::import::read_common_key(path, sentence)) return 1;
+  std::snprintf(error, static_cast<std::size_t>(error_size), "%s", sentence.c_str());
+  return 0;
+}
+
+// A key file refused, chosen by keys: what is wrong with it is written on the page under "File rejected",
+// with the file named by its name, not its path, which stays in the "(?)" beside it.
+TEST_F(PageViewRun, ARefusedKeyFileSaysOnThePageWhyWithoutItsPath) {
+  key_set = read_key;
+  const std::string reason =
+      "The common key short.bin holds 10 bytes, neither a 16-byte key nor 32 hexadecimal digits.";
+  int refused_at = 0;
+  std::vector<Step> list = {
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel* m) {
+         items.record_text();
+         launcher_model_set_view(m, kViewSettings);
+         tabbed_from = 0;
+       }},
+  };
+  for (Step& step : choose_the_short_key_by_keys(refused_at)) list.push_back(std::move(step));
+  list.push_back({[&](LauncherModel*) { return frames >= refused_at + 8; },
+                  [&](LauncherModel* m) {
+                    EXPECT_NE(std::string_view(m->media_key_error).find(short_key), std::string_view::npos)
+                        << m->media_key_error;
+                    EXPECT_TRUE(items.shows_text("File rejected")) << items.text();
+                    EXPECT_TRUE(items.shows_text(reason)) << items.text();
+                    EXPECT_FALSE(items.shows_text(short_key)) << items.text();
+                    EXPECT_NE(items.find(std::string("(?)##") + m->media_key_error), nullptr);
+                  }});
+  steps(std::move(list));
+}
+
+// The host's optimisation, dim before a WAD is installed: the keys pass a dim button by, so why it is dim
+// is written under it on the page, reached by keys; with a game it is lit and the line is gone.
+TEST_F(PageViewRun, ADimOptimisationSaysWhyOnThePage) {
+  optimize_words = {"Optimize for this computer", "Builds the game again for this computer.", "Builds.", "Waits."};
+  const std::string why = "Import the game first.";  // this host names no media
+  const auto dim = [&] {
+    const ScreenItem* button = items.find("Optimize...");
+    return button != nullptr && (button->item_flags & ImGuiItemFlags_Disabled) != 0;
+  };
+  int lit_at = 0, seen = 0;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel*) {
+         items.record_text();
+         tabbed_from = 0;
+       }},
+      {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { key("Return"); }},
+      // A few frames of it, the page's boxes at their sizes.
+      {[&](LauncherModel* m) {
+         seen = m->view == kViewSettings && dim() && items.shows_text(why) ? seen + 1 : 0;
+         return seen >= 4;
+       },
+       [&](LauncherModel* m) {
+         m->rom_loaded = true;
+         std::snprintf(m->rom_path, sizeof m->rom_path, "%s", folder.file("demo.wad").c_str());
+         lit_at = frames;
+       }},
+      {[&](LauncherModel*) { return frames >= lit_at + 4; },
+       [&](LauncherModel*) {
+         EXPECT_FALSE(dim());
+         EXPECT_FALSE(items.shows_text(why)) << items.text();
+       }},
+  });
 }
 
 // Each name the key's browser does not take (a file of another type, a folder, nothing) is answered with

@@ -93,6 +93,9 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
       config.media_source_path = g_installed;
     }
     config.mod_provider = mods;
+    config.pgo_words = optimize_words;
+    // The host's optimisation, offered with its words; never run here.
+    if (optimize_words.title != nullptr) config.pgo_optimize = [](auto...) { return 0; };
     EXPECT_EQ(run_window("View test", &host.settings, config), kRunQuit);
     EXPECT_EQ(state, count) << "stopped at step " << state;
   }
@@ -146,6 +149,22 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
   int pressed_at_ = 0;
   ScreenItem up_;
 
+  // On Settings: Tab to the key's button, Enter, the short key's path typed into the browser's name box
+  // and accepted with Enter; `refused_at` takes the frame on which the host's refusal stands, the browser
+  // closed.
+  std::vector<Step> choose_the_short_key_by_keys(int& refused_at) {
+    return {
+        {[this](LauncherModel*) { return tab_to("Select key file..."); }, [this](LauncherModel*) { key("Return"); }},
+        {[this](LauncherModel*) { return focus_on("##builtin_picker_selected"); },
+         [this](LauncherModel*) {
+           type(short_key);
+           key("Return");
+         }},
+        {[](LauncherModel* m) { return m->media_key_error[0] != '\0' && GImGui->OpenPopupStack.Size == 0; },
+         [this, &refused_at](LauncherModel*) { refused_at = frames; }},
+    };
+  }
+
   // The pointer moved over the middle of the window, where a page's body is.
   void point_at_middle() const {
     const ImVec2 middle = ImGui::GetMainViewport()->GetCenter();
@@ -178,6 +197,7 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
   int (*key_set)(const char*, char*, int, void*) = refuse_key;  // the host's key check
   TrelkLauncherCPrepareFn prepare = nullptr;                    // the host's import of a WAD
   const TrelkLauncherCModProvider* mods = nullptr;              // the game's mods, where it has some
+  TrelkLauncherCJobWords optimize_words{};                      // the host's words for its optimisation
 };
 
 // The host's import of a WAD that the key does not open.

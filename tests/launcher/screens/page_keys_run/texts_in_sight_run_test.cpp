@@ -10,6 +10,8 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "launcher_screen/item_registry.hpp"
 #include "page_view_run.hpp"
@@ -23,6 +25,7 @@ using sablon::testing::light_pixels;
 using sablon::testing::PageViewRun;
 using sablon::testing::ScreenItem;
 using sablon::testing::seen_in_body;
+using sablon::testing::Step;
 using sablon::testing::window_shot;
 
 // The pixels of the focus ring's cyan in a capture (dimmed on the backdrop's scan lines, blended at its
@@ -153,20 +156,15 @@ TEST_F(PageViewRun, UpOntoTheImportButtonShowsTheGameItActsOnAndAnImportShowsIts
 TEST_F(PageViewRun, AKeyRefusedInTheSmallestWindowShowsItsRefusal) {
   int refused_at = 0;
   const std::string refusal = std::string("(?)##") + kRefusal;
-  steps({
+  std::vector<Step> list = {
       {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m); },
        [&](LauncherModel* m) { launcher_model_set_view(m, kViewSettings); }},
       {[&](LauncherModel* m) { return m->view == kViewSettings && focused() != nullptr; },
        [&](LauncherModel*) { tabbed_from = 0; }},
-      {[&](LauncherModel*) { return tab_to("Select key file..."); }, [&](LauncherModel*) { key("Return"); }},
-      // The file's name typed into the browser's name box and accepted with Enter, which come in order.
-      {[&](LauncherModel*) { return focus_on("##builtin_picker_selected"); },
-       [&](LauncherModel*) {
-         type(short_key);
-         key("Return");
-       }},
-      {[&](LauncherModel* m) { return m->media_key_error[0] != '\0' && GImGui->OpenPopupStack.Size == 0; },
-       [&](LauncherModel*) { refused_at = frames; }},
+  };
+  // The file's name typed into the browser's name box and accepted with Enter, which come in order.
+  for (Step& step : choose_the_short_key_by_keys(refused_at)) list.push_back(std::move(step));
+  list.push_back(
       // Eight frames for the page to scroll.
       {[&](LauncherModel*) { return frames >= refused_at + 8; },
        [&](LauncherModel*) {
@@ -174,8 +172,8 @@ TEST_F(PageViewRun, AKeyRefusedInTheSmallestWindowShowsItsRefusal) {
          ASSERT_NE(shown, nullptr);
          EXPECT_TRUE(seen_in_body(*shown))
              << "the refusal at " << shown->y0 << ".." << shown->y1 << ", the page to " << body()->InnerClipRect.Max.y;
-       }},
-  });
+       }});
+  steps(std::move(list));
 }
 
 // Whether an item is a child region, added to its parent under the id it was begun with.

@@ -102,8 +102,8 @@ void import_failed(LauncherModel* m, const LauncherTheme& th) {
   if (m->error_text[0] == '\0') return;
   coloured(th.warn, gp::import_failure(*m, tr("Import failed")).c_str());
   media_help(m->error_text);
-  wrapped(th.text_muted, gp::failure_action(*m).c_str());
-  if (const std::string keeps = gp::failure_keeps_game(*m); !keeps.empty()) wrapped(th.text_muted, keeps.c_str());
+  wrapped(th.text_muted, gp::failure_action(*m, tr).c_str());
+  if (const std::string keeps = gp::failure_keeps_game(*m, tr); !keeps.empty()) wrapped(th.text_muted, keeps.c_str());
 }
 
 void file_details(LauncherModel* m) {
@@ -134,9 +134,9 @@ void game_file_section(LauncherModel* m, const LauncherTheme& th, float width) {
   if (s_installs_known && m->media_installs != s_installs_shown) page_reveal(heading_top, ImGui::GetItemRectMax().y);
   s_installs_shown = m->media_installs;
   s_installs_known = true;
-  if (gp::waiting_for_key(*m)) media_help(gp::waiting_help());
+  if (gp::waiting_for_key(*m)) media_help(tr(gp::waiting_help()));
   // Written on the page, not only in a tooltip: a first run starts here and must read what comes first.
-  if (const std::string steps = gp::first_steps(*m); !steps.empty()) wrapped(th.warn, steps.c_str());
+  if (const std::string steps = gp::first_steps(*m, tr); !steps.empty()) wrapped(th.warn, steps.c_str());
   if (const char* problem = gp::game_file_problem(*m)) wrapped(th.warn, tr(problem));
 
   ImGui::BeginDisabled(!gp::import_enabled(*m));

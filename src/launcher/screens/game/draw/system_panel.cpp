@@ -185,12 +185,14 @@ void host_optimize(LauncherModel* m, const LauncherTheme& th) {
   const float top = ImGui::GetCursorPosY();
   if (beside) ImGui::SetCursorPosY(top + (kButtonHeight - ImGui::GetTextLineHeight()) * 0.5f);
   coloured(th.accent, words.title);
-  const bool no_image = !m->rom_loaded || m->rom_path[0] == '\0';
+  // A dim button is passed by the keys and the pad: why it is dim is written under it, for everyone.
+  const std::string blocked = sm::optimize_blocked(*m, tr);
+  const bool no_image = !blocked.empty();
   const auto button = [&] {
     ImGui::BeginDisabled(no_image);
     if (ImGui::Button(kButton, ImVec2(button_width, kButtonHeight))) launcher_model_request_pgo_optimize(m);
     ImGui::EndDisabled();
-    if (no_image) item_tooltip("Import the game WAD first.");
+    if (no_image) item_tooltip(blocked.c_str());
   };
   if (beside) {
     ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - button_width);
@@ -202,6 +204,7 @@ void host_optimize(LauncherModel* m, const LauncherTheme& th) {
     spacer(8.0f);
     button();
   }
+  if (no_image) wrapped(th.text_muted, blocked.c_str());
 }
 
 // The hosting target's own system items: a text field each, with a folder choice beside it. An item whose
@@ -350,6 +353,8 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
   if (m->media_key_error[0] != '\0') {
     coloured(th.warn, "File rejected");
     media_help(m->media_key_error);
+    // Written on the page as well: what to do is read without finding the "(?)".
+    wrapped(th.text_muted, sm::key_refusal_action(*m, tr).c_str());
   }
   // The import the key began by itself is told here, where the key was chosen.
   const sm::KeyImport import = sm::key_import(*m);

@@ -410,6 +410,10 @@ void row_run_ahead(LauncherModel* m, const LauncherTheme* theme) {
 void row_fullscreen(LauncherModel* m, const LauncherTheme* theme) {
   const int chosen = choice_combo("Fullscreen", theme, kFullscreenChoices, 3, m->settings.fullscreen,
                                   tr(launcher_model_fullscreen_label(m)));
+  // The setting is the game window's: the launcher's own stays as it is when it changes, and the tip says so.
+  item_tooltip(
+      "The game's window: applies when the game starts. This window stays as it is; F11 makes it "
+      "fullscreen.");
   if (chosen >= 0) launcher_model_set_fullscreen(m, chosen);
 }
 
