@@ -74,6 +74,10 @@ TEST(SystemMediaText, ARefusalSaysWhatToDoWithoutThePath) {
       {"The game WAD /w/a.wad is truncated. Copy the WAD again.", "/w/a.wad", "Copy the WAD again."},
       {"The common key /keys/k.bin is not 32 hexadecimal digits.", "/keys/k.bin",
        "The common key k.bin is not 32 hexadecimal digits."},
+      // A ". " inside the refused file's path is not the end of a sentence.
+      {"C:\\Users\\J. Smith\\demo.wad is damaged. Copy it again from where it came.", "C:\\Users\\J. Smith\\demo.wad",
+       "Copy it again from where it came."},
+      {"The game WAD /home/J. Smith/a.wad is truncated.", "/home/J. Smith/a.wad", "The game WAD a.wad is truncated."},
       // A path that is not the refused file's stays as it is.
       {"The common key cannot be stored in /home/u/.sablon: the folder is missing or a link.", "/keys/k.bin",
        "The common key cannot be stored in /home/u/.sablon: the folder is missing or a link."},

@@ -72,13 +72,14 @@ std::string key_file_text(const LauncherModel& m) {
 
 std::string refusal_action(std::string_view error, std::string_view refused_path) {
   if (error.find_first_of("/\\") == std::string_view::npos) return std::string(error);
-  // The first sentence tells what is wrong with the file and where it lies; the action follows it.
-  if (const std::size_t stop = error.find(". "); stop != std::string_view::npos && stop + 2 < error.size())
+  // The first sentence tells what is wrong with the file and where it lies; the action follows it. A ". "
+  // inside the file's own path ("J. Smith") ends no sentence.
+  const std::size_t at = refused_path.empty() ? std::string_view::npos : error.find(refused_path);
+  const std::size_t from = at == std::string_view::npos ? 0 : at + refused_path.size();
+  if (const std::size_t stop = error.find(". ", from); stop != std::string_view::npos && stop + 2 < error.size())
     return std::string(error.substr(stop + 2));
   std::string shown(error);
-  if (const std::size_t at = refused_path.empty() ? std::string::npos : shown.find(refused_path);
-      at != std::string::npos)
-    shown.replace(at, refused_path.size(), file_name(refused_path));
+  if (at != std::string_view::npos) shown.replace(at, refused_path.size(), file_name(refused_path));
   return shown;
 }
 
