@@ -61,10 +61,20 @@ std::string hotkey_text(const SDL_KeyboardEvent& key) {
   return text + name;
 }
 
+// A key that a text box taking the keys would type or edit with: a character, Enter, Tab, Backspace or
+// Delete, or the keypad's, with no Ctrl, Alt or system key held.
+bool typed_in_a_box(const SDL_KeyboardEvent& key) {
+  if (GImGui == nullptr || !ImGui::GetIO().WantTextInput) return false;
+  if ((key.mod & (SDL_KMOD_CTRL | SDL_KMOD_ALT | SDL_KMOD_GUI)) != 0) return false;
+  return (key.key & SDLK_SCANCODE_MASK) == 0 ||
+         (key.scancode >= SDL_SCANCODE_KP_DIVIDE && key.scancode <= SDL_SCANCODE_KP_PERIOD);
+}
+
 bool fullscreen_key(const LauncherModel* m, const SDL_KeyboardEvent& key) {
   if (key.key == SDLK_F11 && (key.mod & (SDL_KMOD_CTRL | SDL_KMOD_ALT | SDL_KMOD_SHIFT)) == 0) return true;
   if ((key.key == SDLK_RETURN || key.key == SDLK_KP_ENTER) && (key.mod & SDL_KMOD_ALT) != 0) return true;
-  if (m == nullptr) return false;
+  // The person's own Fullscreen key goes to the text box being typed in when it is one the box takes.
+  if (m == nullptr || typed_in_a_box(key)) return false;
   const char* bound = m->hotkey_labels[0];
   return bound[0] != '\0' && hotkey_text(key) == bound;
 }

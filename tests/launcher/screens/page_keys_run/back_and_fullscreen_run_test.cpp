@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -63,6 +64,32 @@ TEST_F(PageKeysRun, F11AltEnterAndEscapeLeaveFullscreen) {
       {shown(false), [&](LauncherModel*) { key("alt+Return"); }},
       {shown(true), [&](LauncherModel*) { key("Escape"); }},
       {shown(false), [](LauncherModel*) {}},
+  });
+}
+
+// A Fullscreen hotkey bound to a letter switches fullscreen from a page, but while a text box takes the
+// keys the letter is typed and nothing else happens.
+TEST_F(PageKeysRun, AFullscreenHotkeyOnALetterTypesInATextBox) {
+  const auto shown = [&](bool on) {
+    return [&, on](LauncherModel* m) {
+      return m->view == kViewDashboard && items.find("Settings") != nullptr && launcher_fullscreen() == on;
+    };
+  };
+  steps({
+      {shown(false),
+       [&](LauncherModel* m) {
+         std::snprintf(m->hotkey_labels[0], sizeof m->hotkey_labels[0], "%s", "F");
+         key("f");
+       }},
+      {shown(true), [&](LauncherModel*) { key("f"); }},
+      {shown(false), [&](LauncherModel* m) { open_browser(m); }},
+      {[&](LauncherModel*) { return g_picker.open && GImGui->ActiveId != 0 && ImGui::GetIO().WantTextInput; },
+       [&](LauncherModel*) { type("fab"); }},
+      {[&](LauncherModel*) { return std::string(g_picker.name) == "fab" || launcher_fullscreen(); },
+       [&](LauncherModel*) {
+         EXPECT_FALSE(launcher_fullscreen()) << "typing F in the File box switched fullscreen";
+         EXPECT_EQ(std::string(g_picker.name), "fab");
+       }},
   });
 }
 
