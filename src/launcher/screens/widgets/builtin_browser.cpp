@@ -278,7 +278,12 @@ void open_builtin_picker(LauncherModel* m, PickRequest&& request) {
     start = fs::current_path(ec);
   }
   copy_text(p.dir, sizeof p.dir, utf8_of(start));
-  p.focus_name = true;
+  // Opened by a pad's press, the browser gives the focus to its list at the selected row: a pad cannot type
+  // into the File box. By keys or the mouse the box takes the keys.
+  const bool by_pad = GImGui != nullptr && GImGui->NavInputSource == ImGuiInputSource_Gamepad &&
+                      GImGui->NavActivatePressedId != 0 && GImGui->NavCursorVisible;
+  p.focus_name = !by_pad;
+  p.focus_list = by_pad;
 }
 
 bool builtin_picker_less(const PickerEntry& a, const PickerEntry& b) {

@@ -1,5 +1,6 @@
 // Where the launcher's own browser opens, on the launcher run's real window driven by keys: the key's
-// browser at the key chosen before, never beside the game with the game's file named.
+// browser at the key chosen before, never beside the game with the game's file named, and with the focus
+// in its list when a pad opened it.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -11,8 +12,10 @@
 #include <string>
 
 #include "launcher/screens/widgets/pickers.hpp"
+#include "launcher_screen/pad_navigator.hpp"
 #include "page_view_run.hpp"
 #include "platform/environment.hpp"
+#include "virtual_gamepads.hpp"
 
 namespace {
 
@@ -67,6 +70,53 @@ TEST_F(PageViewRun, TheKeysBrowserStartsAtTheKeyChosenBeforeNotAtTheGame) {
          key("Escape");
        }},
       {[&](LauncherModel*) { return !g_picker.open; }, [](LauncherModel*) {}},
+  });
+}
+
+// The key file the host was last given.
+std::string g_key_given;
+int note_key(const char* path, char*, int, void*) {
+  g_key_given = path;
+  return 1;
+}
+
+// By a pad alone, "Select key file..." opens the browser with the focus in its list, on the row of the key
+// chosen before: a pad cannot type into the File box. A on that row takes it.
+TEST_F(PageViewRun, APadOpensTheBrowserWithTheFocusInItsList) {
+  std::filesystem::create_directories(folder.file("keys"));
+  const std::string kept_key = folder.file("keys/common.bin");
+  for (const char* name : {"another.bin", "common.bin", "zeta.bin"})
+    std::ofstream(folder.file(std::string("keys/") + name), std::ios::binary) << "0123456789abcdef";
+  std::snprintf(key_path, sizeof key_path, "%s", kept_key.c_str());
+  key_set = note_key;
+  g_key_given.clear();
+  sablon::testing::VirtualGamepads pads;
+  sablon::testing::PadNavigator pad;
+  SDL_Joystick* joystick = nullptr;
+  int waited = 0;
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel* m) {
+         joystick = SDL_OpenJoystick(pads.attach("Browser start pad"));
+         pad.use(joystick);
+         launcher_model_set_view(m, kViewSettings);
+       }},
+      {[&](LauncherModel*) { return !pad.tapping() && pad.reach(items, items.find("Select key file...")); },
+       [&](LauncherModel*) { pad.tap(SDL_GAMEPAD_BUTTON_SOUTH); }},
+      // A few frames of the browser, for the focus to land.
+      {[&](LauncherModel*) { return !pad.tapping() && g_picker.open && focused() != nullptr && ++waited > 5; },
+       [&](LauncherModel*) {
+         EXPECT_EQ(focus_label(), "common.bin##row") << "the pad's browser opened with the focus there";
+         EXPECT_EQ(GImGui->ActiveId, 0u) << "the File box takes keys under the pad";
+         EXPECT_TRUE(GImGui->NavCursorVisible);
+         pad.tap(SDL_GAMEPAD_BUTTON_SOUTH);
+       }},
+      {[&](LauncherModel*) { return !pad.tapping() && !g_picker.open; },
+       [&](LauncherModel*) {
+         EXPECT_EQ(g_key_given, kept_key) << "A on the row";
+         SDL_CloseJoystick(joystick);
+         pads.clear();
+       }},
   });
 }
 
