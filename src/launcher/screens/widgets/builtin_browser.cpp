@@ -341,6 +341,9 @@ std::vector<PickerRow> picker_rows(const char* dir, int mode, const std::vector<
   return rows;
 }
 
+// A folder's path written plainly: "a/./b/../c/" is "a/c".
+fs::path plain_folder(const fs::path& folder) { return (folder / "x").lexically_normal().parent_path(); }
+
 // A name typed in the File or Save as box: taken as it is when absolute, else in the folder shown, never
 // in the process's current folder.
 fs::path in_folder_shown(const fs::path& named, const char* dir) {
@@ -429,6 +432,11 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
       pad_pressed_box()) {
     if (is_dir(path_of(p.dir))) {
       p.message[0] = '\0';
+      // The File box keeps a file of the folder now shown, or a bare name; another folder's file goes.
+      const fs::path named = path_of(p.name);
+      if (p.mode == kPickOpenFile && named.is_absolute() &&
+          plain_folder(named.parent_path()) != plain_folder(path_of(p.dir)))
+        p.name[0] = '\0';
     } else {
       copy_text(p.message, sizeof p.message, "That folder does not exist or cannot be opened.");
     }
@@ -595,7 +603,7 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
     return;
   }
 
-  bool entered = false;
+  bool entered = false, pad_on_box = false;
   if (p.mode == kPickOpenFile || p.mode == kPickSaveFile) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(p.mode == kPickOpenFile ? "File" : "Save as");
@@ -618,7 +626,8 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
       ImGui::SetKeyboardFocusHere(-1);
       p.select_name = true;
     }
-    entered = typed_enter || pad_pressed_box();
+    pad_on_box = pad_pressed_box();
+    entered = typed_enter || pad_on_box;
   }
   warning_line(theme, p.message);
   ImGui::Dummy(ImVec2(0, 6));
@@ -636,6 +645,16 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
     return;
   }
   if (!main_pressed) return;
+
+  // A folder named in the File or Save as box opens, as in a desktop file dialog, and the box is emptied for
+  // the file's name; Enter leaves the box taking the keys, a pad's A goes on into the new folder's list.
+  if (p.mode != kPickFolder && p.name[0] != '\0') {
+    if (const fs::path typed = in_folder_shown(path_of(p.name), p.dir); is_dir(typed)) {
+      go_to(plain_folder(typed));
+      p.focus_list = pad_on_box;
+      return;
+    }
+  }
 
   if (p.mode == kPickFolder) {
     if (is_dir(path_of(p.dir))) {

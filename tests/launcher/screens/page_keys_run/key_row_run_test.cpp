@@ -36,7 +36,7 @@ int take_key(const char* path, char*, int, void* model) {
   return 1;
 }
 
-// Each name the key's browser does not take (a file of another type, a folder, nothing) is answered with
+// Each name the key's browser does not take (a file of another type, nothing) is answered with
 // the sentence naming the files it takes, on every press.
 TEST_F(PageViewRun, TheKeysBrowserAnswersANameItDoesNotTakeWithTheFilesItTakes) {
   const std::string wad = folder.file("game.wad");
@@ -51,7 +51,6 @@ TEST_F(PageViewRun, TheKeysBrowserAnswersANameItDoesNotTakeWithTheFilesItTakes) 
   };
   const std::vector<Name> names = {
       {wad, takes},
-      {home, takes},
       {folder.file("missing.bin"), takes},
   };
   std::size_t at = 0;
