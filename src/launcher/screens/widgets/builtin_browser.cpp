@@ -26,6 +26,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The folder of the browser's last answer in this run: where the next browser starts when its request
+// names no start and no game file is chosen, as a desktop file dialog goes back to the folder just used.
+fs::path s_last_folder;
+
 std::string utf8_of(const fs::path& path) {
   const std::u8string bytes = path.u8string();
   return std::string(bytes.begin(), bytes.end());
@@ -261,6 +265,8 @@ void open_builtin_picker(LauncherModel* m, PickRequest&& request) {
     start = asked.parent_path();
   } else if (m != nullptr && m->rom_path[0] != '\0' && is_file(path_of(m->rom_path))) {
     start = path_of(m->rom_path);
+  } else if (is_dir(s_last_folder)) {
+    start = s_last_folder;
   } else if (const auto image = environment_path("TRELK_APPIMAGE_PATH"); image && is_dir(image->parent_path())) {
     start = image->parent_path();
   } else if (const auto home = environment_path("HOME")) {
@@ -373,15 +379,33 @@ std::vector<PickerEntry> builtin_picker_list(const char* dir, int mode, const st
   return entries;
 }
 
+namespace {
+
+// An answer's folder: the folder answered, else the one its file lies in (a file to save may not exist yet).
+void remember_folder_of(const char* answer) {
+  const fs::path chosen = path_of(answer);
+  if (is_dir(chosen)) {
+    s_last_folder = chosen;
+  } else if (is_dir(chosen.parent_path())) {
+    s_last_folder = chosen.parent_path();
+  }
+}
+
+}  // namespace
+
+void builtin_picker_forget_folder() { s_last_folder.clear(); }
+
 void builtin_picker_finish(const char* path) {
   std::function<void(const char*)> callback = std::move(g_picker.on_pick);
   builtin_picker_reset();
+  if (path != nullptr) remember_folder_of(path);
   if (callback) callback(path);
 }
 
 void builtin_picker_finish_many(std::vector<std::string> paths) {
   std::function<void(std::vector<std::string>)> callback = std::move(g_picker.on_pick_many);
   builtin_picker_reset();
+  if (!paths.empty()) remember_folder_of(paths.front().c_str());
   if (callback) callback(std::move(paths));
 }
 

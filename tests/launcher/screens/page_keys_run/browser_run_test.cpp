@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "launcher_screen/launcher_run_driver.hpp"
 #include "launcher_screen/pad_navigator.hpp"
 #include "launcher_screen/screen_window.hpp"
+#include "platform/environment.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/window_capture.hpp"
 #include "virtual_gamepads.hpp"
@@ -608,6 +610,53 @@ TEST_F(BrowserRun, AFolderTypedInTheFileBoxOpensOnEnter) {
        }},
       {[&](LauncherModel*) { return answer.has_value(); }, [](LauncherModel*) {}},
   });
+}
+
+// A browser whose request names no start opens in the folder of the file the last one took, reached by
+// walking the list, not at home; a chosen game file still comes first.
+TEST_F(BrowserRun, ABrowserGoesBackToTheFolderJustUsed) {
+  const std::string deep = sablon::platform::path_to_utf8(folder.path() / "inner" / "deep.bin");
+  const std::optional<std::string> kept_home = sablon::platform::environment_variable("HOME");
+  sablon::platform::set_environment_variable("HOME", folder.path().string());
+  const auto open = [&](LauncherModel* m) {
+    answer.reset();
+    PickRequest request;
+    request.on_pick = [this](const char* path) { answer = path != nullptr ? path : "(cancel)"; };
+    open_builtin_picker(m, std::move(request));
+  };
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [&](LauncherModel* m) { open(m); }},
+      {[&](LauncherModel*) { return browsing() && GImGui->ActiveId != 0 && focus_on("##builtin_picker_selected"); },
+       [&](LauncherModel*) {
+         EXPECT_EQ(std::filesystem::path(g_picker.dir), folder.path()) << "the first browser opens at home";
+         key("shift+Tab");
+       }},
+      {[&](LauncherModel*) { return focus_on("[Folder] inner##row"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel*) { return focus_on("deep.bin##row"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel*) { return answer.has_value(); },
+       [&](LauncherModel* m) {
+         EXPECT_EQ(*answer, deep);
+         open(m);
+       }},
+      {[&](LauncherModel*) { return browsing(); },
+       [&](LauncherModel* m) {
+         EXPECT_EQ(std::filesystem::path(g_picker.dir), folder.path() / "inner") << "the next browser";
+         EXPECT_STREQ(g_picker.name, "");
+         std::snprintf(m->rom_path, sizeof m->rom_path, "%s", folder.file("a.bin").c_str());
+         key("Escape");
+       }},
+      {[&](LauncherModel*) { return answer.has_value(); }, [&](LauncherModel* m) { open(m); }},
+      {[&](LauncherModel*) { return browsing(); },
+       [&](LauncherModel* m) {
+         EXPECT_EQ(std::filesystem::path(g_picker.dir), folder.path()) << "with a game file chosen";
+         EXPECT_EQ(named_file(), folder.file("a.bin"));
+         m->rom_path[0] = '\0';
+         key("Escape");
+       }},
+      {[&](LauncherModel*) { return answer.has_value(); }, [](LauncherModel*) {}},
+  });
+  sablon::platform::set_environment_variable("HOME", kept_home);
 }
 
 // In the smallest window the launcher allows, a refused name's warning shows inside the dialog without
