@@ -8,10 +8,15 @@ namespace sablon::testing {
 
 inline const PickerNativeOps kNoDesktopDialogs{[] { return false; }, nullptr, nullptr, nullptr, nullptr};
 
-// For its lifetime every pick opens the built-in browser; a browser left open is closed at the end.
+// For its lifetime every pick opens the built-in browser; a browser left open is closed at the end, and the
+// folder the browser last answered from is forgotten at both ends.
 struct BuiltinBrowserOnly {
-  BuiltinBrowserOnly() { picker_set_native_ops(&kNoDesktopDialogs); }
+  BuiltinBrowserOnly() {
+    picker_set_native_ops(&kNoDesktopDialogs);
+    builtin_picker_forget_folder();
+  }
   ~BuiltinBrowserOnly() {
+    builtin_picker_forget_folder();
     builtin_picker_reset();
     picker_set_native_ops(nullptr);
   }

@@ -110,6 +110,8 @@ SaveAnswer builtin_picker_save_answer(const char* name, const char* dir, bool ov
 std::string picker_filter_text(const std::vector<std::string>& filters, const std::string& label);
 // Closes the browser without calling its callbacks.
 void builtin_picker_reset();
+// Forgets the folder of the browser's last answer, where the next browser would start.
+void builtin_picker_forget_folder();
 
 // The desktop's dialogs and message box; tests put their own in place.
 struct PickerNativeOps {

@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "launcher_screen/launcher_run_driver.hpp"
 #include "launcher_screen/pad_navigator.hpp"
 #include "launcher_screen/screen_window.hpp"
+#include "platform/environment.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/window_capture.hpp"
 #include "virtual_gamepads.hpp"
@@ -439,7 +441,7 @@ TEST_F(BrowserRun, TheListIsEnteredAtItsSelectedRowFromEverySide) {
 
 // The File box by keys as a desktop file dialog's, and the Save as box alike: opened on a file chosen
 // before, its text is selected, so that a typed path replaces it, also when the browser opens a second
-// time; Enter on a name the browser does not take (a folder to open, a file in a missing folder to save,
+// time; Enter on a name the browser does not take (a missing file to open, a file in a missing folder to save,
 // a file already there before its overwrite is asked for) leaves the box taking keys, its text selected again, and the
 // next path typed and entered is the answer. A bare file name is one in the folder shown, answered by its full
 // path: one that lies only in the process's current folder is refused.
@@ -463,7 +465,7 @@ TEST_F(BrowserRun, TheFileBoxTakesATypedPathOverTheOneShownAndAfterARefusal) {
     std::string answered = {}, answered_again = {};  // the answers, when not the names typed
   };
   const Case cases[] = {
-      {kPickOpenFile, "Use selected file", folder.path().string(), c, b, "Select an existing file"},
+      {kPickOpenFile, "Use selected file", folder.file("missing.bin"), c, b, "Select an existing file"},
       {kPickOpenFile, "Use selected file", "only-here.bin", "c.bin", "b.bin", "Select an existing file", c, b},
       // New names to save as, so that no overwrite is asked for; the refused one lies in a missing folder,
       // or is a file already there, which asks first whether to overwrite it.
@@ -532,6 +534,131 @@ TEST_F(BrowserRun, TheFileBoxTakesATypedPathOverTheOneShownAndAfterARefusal) {
   }
 }
 
+// A folder typed into the File or Save as box and entered opens, as in a desktop file dialog: the box is
+// emptied and keeps the keys, and the next name entered is taken in that folder. Entered in the Folder box,
+// a folder clears the File box of a file in another folder.
+TEST_F(BrowserRun, AFolderTypedInTheFileBoxOpensOnEnter) {
+  const std::string inner = sablon::platform::path_to_utf8(folder.path() / "inner");
+  const std::string deep = sablon::platform::path_to_utf8(folder.path() / "inner" / "deep.bin");
+  const std::string saved = sablon::platform::path_to_utf8(folder.path() / "inner" / "new.bin");
+  struct Case {
+    PickMode mode;
+    std::string typed;  // the folder, as a person types it
+    std::string then;   // the name typed in it
+    std::string answer;
+  };
+  const Case cases[] = {
+      {kPickOpenFile, inner, "deep.bin", deep},
+      {kPickOpenFile, inner + "/", "deep.bin", deep},
+      {kPickSaveFile, "inner", "new.bin", saved},
+  };
+  const auto typing = [&] {
+    return g_picker.open && focus_on("##builtin_picker_selected") && ImGui::GetInputTextState(GImGui->ActiveId);
+  };
+  for (const Case& at : cases) {
+    SCOPED_TRACE(at.typed);
+    steps({
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+         [&](LauncherModel* m) {
+           answer.reset();
+           PickRequest request;
+           request.mode = at.mode;
+           request.start_path = folder.path().string();
+           request.on_pick = [this](const char* path) { answer = path != nullptr ? path : "(cancel)"; };
+           open_builtin_picker(m, std::move(request));
+         }},
+        {[&](LauncherModel*) { return typing(); },
+         [&](LauncherModel*) {
+           type(at.typed);
+           key("Return");
+         }},
+        {[&](LauncherModel*) {
+           return std::filesystem::path(g_picker.dir) == folder.path() / "inner" || answer || g_picker.message[0];
+         },
+         [&](LauncherModel*) {
+           EXPECT_FALSE(answer.has_value()) << "the folder was answered";
+           EXPECT_STREQ(g_picker.dir, inner.c_str());
+           EXPECT_STREQ(g_picker.name, "") << "the File box keeps the folder typed";
+           EXPECT_STREQ(g_picker.message, "");
+         }},
+        {[&](LauncherModel*) { return typing(); },
+         [&](LauncherModel*) {
+           type(at.then);
+           key("Return");
+         }},
+        {[&](LauncherModel*) { return answer.has_value(); }, [&](LauncherModel*) { EXPECT_EQ(*answer, at.answer); }},
+    });
+  }
+  // The Folder box: opened on a.bin, Tab round to the box, the folder "inner" typed and entered.
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [&](LauncherModel* m) { open_browser(m, folder.file("a.bin")); }},
+      {[&](LauncherModel*) { return browsing() && focus_on("##builtin_picker_selected"); },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      // Tab onto a text box gives it the keys.
+      {[&](LauncherModel*) { return tab_to("##builtin_picker_directory") && GImGui->ActiveId != 0; },
+       [&](LauncherModel*) {
+         EXPECT_EQ(named_file(), folder.file("a.bin"));
+         key("ctrl+a BackSpace");
+         type(inner);
+         key("Return");
+       }},
+      {[&](LauncherModel*) { return std::string_view(g_picker.dir) == inner && GImGui->ActiveId == 0; },
+       [&](LauncherModel*) {
+         EXPECT_EQ(named_file(), "") << "the File box still names a file of the folder left";
+         key("Escape");
+       }},
+      {[&](LauncherModel*) { return answer.has_value(); }, [](LauncherModel*) {}},
+  });
+}
+
+// A browser whose request names no start opens in the folder of the file the last one took, reached by
+// walking the list, not at home; a chosen game file still comes first.
+TEST_F(BrowserRun, ABrowserGoesBackToTheFolderJustUsed) {
+  const std::string deep = sablon::platform::path_to_utf8(folder.path() / "inner" / "deep.bin");
+  const std::optional<std::string> kept_home = sablon::platform::environment_variable("HOME");
+  sablon::platform::set_environment_variable("HOME", folder.path().string());
+  const auto open = [&](LauncherModel* m) {
+    answer.reset();
+    PickRequest request;
+    request.on_pick = [this](const char* path) { answer = path != nullptr ? path : "(cancel)"; };
+    open_builtin_picker(m, std::move(request));
+  };
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Settings") != nullptr; },
+       [&](LauncherModel* m) { open(m); }},
+      {[&](LauncherModel*) { return browsing() && GImGui->ActiveId != 0 && focus_on("##builtin_picker_selected"); },
+       [&](LauncherModel*) {
+         EXPECT_EQ(std::filesystem::path(g_picker.dir), folder.path()) << "the first browser opens at home";
+         key("shift+Tab");
+       }},
+      {[&](LauncherModel*) { return focus_on("[Folder] inner##row"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel*) { return focus_on("deep.bin##row"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel*) { return answer.has_value(); },
+       [&](LauncherModel* m) {
+         EXPECT_EQ(*answer, deep);
+         open(m);
+       }},
+      {[&](LauncherModel*) { return browsing(); },
+       [&](LauncherModel* m) {
+         EXPECT_EQ(std::filesystem::path(g_picker.dir), folder.path() / "inner") << "the next browser";
+         EXPECT_STREQ(g_picker.name, "");
+         std::snprintf(m->rom_path, sizeof m->rom_path, "%s", folder.file("a.bin").c_str());
+         key("Escape");
+       }},
+      {[&](LauncherModel*) { return answer.has_value(); }, [&](LauncherModel* m) { open(m); }},
+      {[&](LauncherModel*) { return browsing(); },
+       [&](LauncherModel* m) {
+         EXPECT_EQ(std::filesystem::path(g_picker.dir), folder.path()) << "with a game file chosen";
+         EXPECT_EQ(named_file(), folder.file("a.bin"));
+         m->rom_path[0] = '\0';
+         key("Escape");
+       }},
+      {[&](LauncherModel*) { return answer.has_value(); }, [](LauncherModel*) {}},
+  });
+  sablon::platform::set_environment_variable("HOME", kept_home);
+}
+
 // In the smallest window the launcher allows, a refused name's warning shows inside the dialog without
 // moving it: the dialog's title bar and heading stay where they were in the window's pictures, the whole
 // dialog stays inside the window, and it needs no scroll bar.
@@ -541,7 +668,7 @@ TEST_F(BrowserRun, ARefusalShowsWithoutMovingTheDialogInTheSmallestWindow) {
     PickMode mode;
     std::string refused;
   };
-  const Case cases[] = {{kPickOpenFile, folder.path().string()}, {kPickSaveFile, folder.file("missing/x.bin")}};
+  const Case cases[] = {{kPickOpenFile, folder.file("missing.bin")}, {kPickSaveFile, folder.file("missing/x.bin")}};
   for (const Case& at : cases) {
     SCOPED_TRACE(at.refused);
     using Capture = sablon::testing::WindowCapture<sablon::testing::Rgb>;

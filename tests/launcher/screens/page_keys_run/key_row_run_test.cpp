@@ -109,7 +109,7 @@ TEST_F(PageViewRun, ADimOptimisationSaysWhyOnThePage) {
   });
 }
 
-// Each name the key's browser does not take (a file of another type, a folder, nothing) is answered with
+// Each name the key's browser does not take (a file of another type, nothing) is answered with
 // the sentence naming the files it takes, on every press.
 TEST_F(PageViewRun, TheKeysBrowserAnswersANameItDoesNotTakeWithTheFilesItTakes) {
   const std::string wad = folder.file("game.wad");
@@ -124,7 +124,6 @@ TEST_F(PageViewRun, TheKeysBrowserAnswersANameItDoesNotTakeWithTheFilesItTakes) 
   };
   const std::vector<Name> names = {
       {wad, takes},
-      {home, takes},
       {folder.file("missing.bin"), takes},
   };
   std::size_t at = 0;

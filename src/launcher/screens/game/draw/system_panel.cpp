@@ -46,17 +46,21 @@ const LauncherTheme& theme_or_default(const LauncherTheme* theme) {
   return theme != nullptr ? *theme : fallback;
 }
 
-// A pick request for one of the system section's pickers, answered with a non-null path only.
-void pick(LauncherModel* m, const sm::PickText& text, std::function<void(LauncherModel*, const char*)> chosen) {
+// A pick request for one of the system section's pickers, answered with a non-null path only. The browser
+// starts at `start` when it is given; a request for other than the game's own files passes `game_files`
+// false, so that the browser does not start beside the game with the game's file named.
+void pick(LauncherModel* m, const sm::PickText& text, std::function<void(LauncherModel*, const char*)> chosen,
+          std::string start = {}, bool game_files = true) {
   PickRequest request;
   request.mode = text.mode;
   request.title = text.title;
   request.filters = text.filters;
   request.filter_label = text.filter_label;
+  request.start_path = std::move(start);
   request.on_pick = [m, chosen = std::move(chosen)](const char* path) {
     if (path != nullptr) chosen(m, path);
   };
-  ui_pick(m, request);
+  ui_pick(game_files ? m : nullptr, request);
 }
 
 const char* tr(const char* text) { return launcher_i18n_text(text); }
@@ -333,8 +337,11 @@ void draw_system_media_keys(LauncherModel* m, const LauncherTheme* theme) {
   const bool key_focused = ImGui::IsItemFocused() && nav_cursor_shown();
   if (required && key_missing && frames == 0 && nav_cursor_shown()) page_default_focus_last_item();
   if (key_pressed) {
-    pick(m, sm::key_picker(*m),
-         [](LauncherModel* model, const char* path) { launcher_model_set_system_media_key_path(model, path); });
+    // The key is looked for where the key chosen before lies.
+    pick(
+        m, sm::key_picker(*m),
+        [](LauncherModel* model, const char* path) { launcher_model_set_system_media_key_path(model, path); },
+        std::string(m->media_key_path, ::strnlen(m->media_key_path, m->media_key_path_size)), false);
   }
   if (has_path) {
     ImGui::SameLine();
