@@ -274,12 +274,21 @@ Refusal digest_refusal(const std::string& name, const DigestTally& tally, bool b
   return {"The WAD does not open with this common key. Choose the key that belongs to it.", ImportRefusal::kWrongKey};
 }
 
-// A pass over the WAD's contents told as a span of the bar, moving with the contents' bytes, so that one
-// large content fills its share as it is read rather than at its end.
+// The bar's shares of the import, weighed by the work each step does, so that a person can read the bar as
+// the time left. Both passes over the contents read, decrypt and hash every byte; the second also writes
+// each byte and commits it to the disk, which costs about a third of that again: a WAD of seven parts,
+// 380 MB, took 1.4 s to check and 1.7 to 1.9 s to write, and the commit's moves a few milliseconds.
+constexpr double kWriteCost = 1.3;  // the write pass's work on a byte, the check's being 1
+constexpr float kCommitShare = 0.01f;
+constexpr float kCheckShare = static_cast<float>((1.0 - kCommitShare) / (1.0 + kWriteCost));
+constexpr float kInstallAt = 1.0f - kCommitShare;
+
+// A pass over the WAD's contents told as the bar's span from `from` to `to`, moving with the contents'
+// bytes, so that one large content fills its share as it is read rather than at its end.
 class ContentsProgress {
  public:
-  ContentsProgress(const Wad& wad, const ImportProgress& progress, float from, float span, const char* doing)
-      : wad_(wad), progress_(progress), from_(from), span_(span), doing_(doing) {
+  ContentsProgress(const Wad& wad, const ImportProgress& progress, float from, float to, const char* doing)
+      : wad_(wad), progress_(progress), from_(from), to_(to), doing_(doing) {
     for (const WadContent& content : wad.contents) total_ += content.size;
   }
   // A content's start (no bytes), or its next plain bytes.
@@ -290,9 +299,10 @@ class ContentsProgress {
     } else {
       done_ = std::min(total_, done_ + bytes);
     }
-    const float fraction =
-        total_ > 0 ? from_ + span_ * static_cast<float>(static_cast<double>(done_) / static_cast<double>(total_))
-                   : from_ + span_ * static_cast<float>(content) / static_cast<float>(wad_.contents.size());
+    const double part = total_ > 0 ? static_cast<double>(done_) / static_cast<double>(total_)
+                                   : static_cast<double>(content) / static_cast<double>(wad_.contents.size());
+    // Never past the span's end, where the next step begins.
+    const float fraction = std::min(to_, from_ + (to_ - from_) * static_cast<float>(part));
     // A step of a percent at least, and each content's start, reach the bar.
     if (bytes != 0 && fraction - told_ < 0.01f) return;
     told_ = fraction;
@@ -302,7 +312,7 @@ class ContentsProgress {
  private:
   const Wad& wad_;
   const ImportProgress& progress_;
-  float from_, span_;
+  float from_, to_;
   const char* doing_;
   u64 total_ = 0, done_ = 0;
   float told_ = 0.0f;
@@ -336,7 +346,7 @@ CheckedWad open_wad(const GameImport& request, const AesKey& common_key, const I
   // the title services take.
   std::vector<u8> boot;
   DigestTally tally;
-  ContentsProgress checked{wad, progress, 0.0f, 0.8f, "Checking"};
+  ContentsProgress checked{wad, progress, 0.0f, kCheckShare, "Checking"};
   const auto digest = stream_wad(
       out.file, out.title_key,
       [&](std::size_t i, std::span<const u8> plain) {
@@ -467,7 +477,7 @@ BootRecord install(const GameImport& request, CheckedWad& title, const fs::path&
   ContentMap map = read_content_map(shared);
   const auto user_ids = user_ids_with(profile / "sys" / "uid.sys", wad.title_id, request.uid);
 
-  if (progress) progress(0.85f, "Writing the title");
+  if (progress) progress(kCheckShare, "Writing the title");
   make_folder(staging / "content");
   make_folder(staging / "shared1");
   make_folder(staging / "previous", true);
@@ -506,7 +516,7 @@ BootRecord install(const GameImport& request, CheckedWad& title, const fs::path&
   // that were checked.
   StagedContents contents{std::move(staged)};
   WadRefusal reason;
-  ContentsProgress written{wad, progress, 0.85f, 0.1f, "Writing"};
+  ContentsProgress written{wad, progress, kCheckShare, kInstallAt, "Writing"};
   const auto digest = stream_wad(
       title.file, title.title_key,
       [&](std::size_t i, std::span<const u8> plain) {
@@ -522,7 +532,7 @@ BootRecord install(const GameImport& request, CheckedWad& title, const fs::path&
   write_new_file(staging / kBootRecordFile, text_bytes(boot_record_text(record)));
   write_new_file(staging / kSelectionFile, text_bytes(record.wad_path + "\n"));
 
-  if (progress) progress(0.95f, "Installing the title");
+  if (progress) progress(kInstallAt, "Installing the title");
   const fs::path title_folder =
       profile / "title" / platform::path_from_utf8(hex8(high)) / platform::path_from_utf8(hex8(low));
   PlanBuilder plan{request.user_folder, staging / "previous"};

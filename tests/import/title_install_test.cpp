@@ -129,6 +129,66 @@ TEST_F(Import, ALargeContentMovesTheProgressAsItIsReadAndWritten) {
   EXPECT_EQ(last, 1.0f);
 }
 
+// The bar is read as the time left: each pass over the contents moves it by the bytes it has passed, and
+// the pass that writes them, doing the check's work and the writing besides, takes more of it than the
+// check and less than twice as much; the steps around the two passes take next to none.
+TEST_F(Import, TheBarKeepsOnePaceThroughTheImport) {
+  WadTitle title = game_title();
+  title.contents[0].data = sablon::testing::pattern(4u << 20, 7);
+  title.contents[2].data = sablon::testing::pattern(1u << 20, 8);
+  title.contents.push_back({.id = 3, .index = 3, .data = sablon::testing::pattern(2u << 20, 9)});
+  const auto wad = wad_file(title);
+  std::vector<std::pair<float, std::string>> told;
+  std::string sentence;
+  const auto record = import_game_wad(
+      {.wad = wad, .user_folder = user(), .title_id = kGameTitle, .uid = kGameUser, .gid = kGameGroup}, common_,
+      sentence, [&](float fraction, const std::string& status) { told.emplace_back(fraction, status); });
+  ASSERT_TRUE(record) << sentence;
+  ASSERT_FALSE(told.empty());
+  EXPECT_TRUE(std::is_sorted(told.begin(), told.end(), [](const auto& a, const auto& b) { return a.first < b.first; }));
+  EXPECT_EQ(told.back(), std::pair(1.0f, std::string("Installed")));
+
+  // Where each pass begins and ends on the bar, and where it is as each content begins.
+  struct Pass {
+    float from = 2.0f, to = -1.0f;
+    std::map<std::string, float> starts;
+  };
+  std::map<std::string, Pass> passes;
+  for (const auto& [fraction, status] : told) {
+    if (status.find(" content ") == std::string::npos) continue;
+    const std::string doing = status.substr(0, status.find(' '));
+    Pass& pass = passes[doing];
+    pass.from = std::min(pass.from, fraction);
+    pass.to = std::max(pass.to, fraction);
+    pass.starts.emplace(status, fraction);
+  }
+  ASSERT_EQ(passes.size(), 2u);
+  const Pass& check = passes["Checking"];
+  const Pass& write = passes["Writing"];
+  const float check_share = write.from - check.from;
+  const float write_share = 1.0f - write.from;
+  EXPECT_LT(check.from, 0.01f);
+  EXPECT_GT(write_share, check_share);
+  EXPECT_LT(write_share, 2 * check_share);
+  EXPECT_GT(write.to, 1.0f - 0.02f) << "the commit's moves take next to none of the bar";
+
+  // Within a pass the bar stands at the share of the contents' bytes passed.
+  u64 total = 0;
+  for (const auto& content : title.contents) total += content.data.size();
+  for (const auto& [doing, pass] : passes) {
+    const float span = doing == "Checking" ? check_share : write_share;
+    u64 before = 0;
+    for (std::size_t i = 0; i < title.contents.size(); ++i) {
+      const std::string status = fmt::format("{} content {} of 4", doing, i + 1);
+      ASSERT_TRUE(pass.starts.contains(status)) << status;
+      EXPECT_NEAR(pass.starts.at(status), pass.from + span * static_cast<float>(before) / static_cast<float>(total),
+                  0.02f)
+          << status;
+      before += title.contents[i].data.size();
+    }
+  }
+}
+
 TEST_F(Import, ANewVersionReplacesTheContentsAndKeepsTheSaves) {
   std::string sentence;
   ASSERT_TRUE(import(wad_file(game_title(1)), sentence)) << sentence;
