@@ -15,6 +15,7 @@
 #include "launcher_screen/pad_navigator.hpp"
 #include "page_view_run.hpp"
 #include "platform/environment.hpp"
+#include "platform/path_text.hpp"
 #include "virtual_gamepads.hpp"
 
 namespace {
@@ -113,7 +114,9 @@ TEST_F(PageViewRun, APadOpensTheBrowserWithTheFocusInItsList) {
        }},
       {[&](LauncherModel*) { return !pad.tapping() && !g_picker.open; },
        [&](LauncherModel*) {
-         EXPECT_EQ(g_key_given, kept_key) << "A on the row";
+         // The browser joins its folder and the row with the system's separator: the same file, by its parts.
+         EXPECT_EQ(sablon::platform::path_from_utf8(g_key_given), sablon::platform::path_from_utf8(kept_key))
+             << "A on the row";
          SDL_CloseJoystick(joystick);
          pads.clear();
        }},
