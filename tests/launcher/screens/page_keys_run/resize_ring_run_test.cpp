@@ -198,7 +198,9 @@ TEST_F(PageKeysRun, AfterAResizeTheFocusedItemIsInViewWithItsRingAndTabGoesOnFro
   };
   for (const Case& c : {Case{"Import game WAD", {900, 700}, {{640, 600}}},
                         Case{"Import game WAD", {1100, 880}, {{640, 600}, {1100, 880}}},
-                        Case{"Settings", {1100, 880}, {{640, 600}, {1250, 1000}, {1100, 880}}}}) {
+                        Case{"Settings", {1100, 880}, {{640, 600}, {1250, 1000}, {1100, 880}}},
+                        // Two columns to one: the player panel, stacked under the game's, lies below the fold.
+                        Case{"##src", {1920, 1080}, {{640, 600}}}, Case{"Configure", {1920, 1080}, {{640, 600}}}}) {
     SCOPED_TRACE(std::string(c.item) + " from " + std::to_string(static_cast<int>(c.start.x)));
     const std::string picture = folder.file("resized.png");
     std::size_t next = 0;
