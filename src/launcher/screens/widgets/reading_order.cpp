@@ -432,9 +432,10 @@ bool reading_order_seek_redrawn(const char* gone_window, bool seeking) {
   if (gone_window == nullptr || page == nullptr || (left->Active && !seeking)) return false;
   const std::vector<std::string_view> gone = region_names(gone_window);
   // Of the regions named as one of the item's own, the deepest, where the item would lie out of sight: a
-  // region that draws none of its items, or one whose part where the item lay does not show. (An item
-  // drawn out of sight tells no label.) The item's place in its own region is taken to be the same as in
-  // the region that went away; a region round it only shows its top.
+  // region that draws none of its items, one that is hidden on its first frame (it lays its items out
+  // before it knows its size), or one whose part where the item lay does not show. (An item drawn out of
+  // sight tells no label.) The item's place in its own region is taken to be the same as in the region that
+  // went away; a region round it only shows its top.
   ImGuiWindow* best = nullptr;
   ImRect best_at;
   std::size_t best_depth = 0;
@@ -448,7 +449,7 @@ bool reading_order_seek_redrawn(const char* gone_window, bool seeking) {
       if (gone[depth - 1] != names.back()) continue;
       const ImRect at = depth == gone.size() ? ImGui::WindowRectRelToAbs(w, left->NavRectRel[g.NavLayer]) : w->Rect();
       const ImRect shown = w->ParentWindow->ClipRect;
-      if (!w->SkipItems && at.Min.y >= shown.Min.y && at.Max.y <= shown.Max.y) break;
+      if (!w->SkipItems && !w->Hidden && at.Min.y >= shown.Min.y && at.Max.y <= shown.Max.y) break;
       best = w;
       best_at = at;
       best_depth = depth;
@@ -458,11 +459,11 @@ bool reading_order_seek_redrawn(const char* gone_window, bool seeking) {
   if (best == nullptr) return false;
   // The body laid out anew knows its new height only from the next frame on: its scroll goes past what it
   // takes for its end now.
-  ImGuiWindow* body = scrolling_region(launcher_frame_items_so_far(&g), best->ParentWindow);
-  if (body == nullptr) return false;
-  const ImRect shown = body->InnerClipRect;
-  const float by = reading_order_reveal_scroll(std::nanf(""), best_at.Min.y, best_at.Max.y, shown.Min.y, shown.Max.y);
-  if (by != 0.0f) ImGui::SetScrollY(body, ImMax(body->Scroll.y + by, 0.0f));
+  if (ImGuiWindow* body = scrolling_region(launcher_frame_items_so_far(&g), best->ParentWindow)) {
+    const ImRect shown = body->InnerClipRect;
+    const float by = reading_order_reveal_scroll(std::nanf(""), best_at.Min.y, best_at.Max.y, shown.Min.y, shown.Max.y);
+    if (by != 0.0f) ImGui::SetScrollY(body, ImMax(body->Scroll.y + by, 0.0f));
+  }
   // The region keeps the focus, and where the item lies in it, until it draws the item in sight: Dear
   // ImGui would give the focus of a region that went away to the page's own last focused item.
   const ImRect place = left->NavRectRel[g.NavLayer];
