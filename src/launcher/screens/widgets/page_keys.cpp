@@ -42,6 +42,9 @@ constexpr int kRevealFrames = 8;
 bool s_page_opened_now = false;  // the page opened (or came back after a job's window) this frame
 ImGuiID s_live_focus = 0;        // the focused item as the page last drew it; 0 while the focus is elsewhere
 u32 s_live_label = 0;            // and the hash of its label
+std::string s_live_region;       // and the name of the region it lay in
+// The frames the focused item has been sought in a region out of sight, after the page's layout changed.
+int s_seeking_frames = 0;
 // The page's current visit: its frames, whether the person did anything on it, and the state one part of
 // it watches.
 int s_visit_frames = 0;
@@ -310,14 +313,22 @@ void page_keys_end_frame(LauncherModel* m) {
   if (!checking_kept && !s_give_focus_back && !s_page_opened_now && page != nullptr && top_popup() == nullptr &&
       g.NavId != 0 && g.NavId == s_live_focus && !g.NavIdIsAlive && g.NavWindow != nullptr &&
       g.NavWindow->RootWindow == page && !g.NavInitRequest && g.NavInitResult.ID == 0 && g.ActiveId == 0 &&
-      !reading_order_focus_redrawn(g.NavId, s_live_label))
-    reading_order_focus_nearest(g.NavId);
+      !reading_order_focus_redrawn(g.NavId, s_live_label)) {
+    // The page laid out anew may draw the item in a region out of sight, which draws none of its items: it
+    // is sought there for a few frames before the nearest item takes the focus.
+    if (s_seeking_frames < kRevealFrames && reading_order_seek_redrawn(s_live_region.c_str(), s_seeking_frames > 0))
+      ++s_seeking_frames;
+    else
+      reading_order_focus_nearest(g.NavId);
+  }
   // (An entry of a list or dialog that closed is no item of the page: the focus goes back as they give it.)
   if (g.NavWindow == nullptr || g.NavWindow->RootWindow != page || top_popup() != nullptr) {
     s_live_focus = 0;
   } else if (g.NavIdIsAlive) {
     s_live_focus = g.NavId;
     s_live_label = focused_label_key(g.NavId);
+    if (s_live_region != g.NavWindow->Name) s_live_region = g.NavWindow->Name;
+    s_seeking_frames = 0;
   }
   if (s_give_focus_back) {
     s_give_focus_back = false;
@@ -461,6 +472,8 @@ void page_keys_reset(bool ring_always) {
   s_page_opened_now = false;
   s_live_focus = 0;
   s_live_label = 0;
+  s_live_region.clear();
+  s_seeking_frames = 0;
   s_visit_frames = 0;
   s_visit_touched = false;
   s_visit_state.clear();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -402,6 +403,72 @@ bool reading_order_focus_redrawn(ImGuiID gone, ImGuiID label_key) {
   });
   if (best == kNone) return false;
   focus_keeping_ring(now[best]);
+  return true;
+}
+
+namespace {
+
+// The names a region was given, from the one under the page down to its own: Dear ImGui names a region
+// "PARENT/NAME_ID", after the region it lies in, with its id, which differs from one parent to another.
+std::vector<std::string_view> region_names(std::string_view window_name) {
+  std::vector<std::string_view> names;
+  std::size_t at = window_name.find('/');
+  while (at != std::string_view::npos) {
+    const std::size_t next = window_name.find('/', at + 1);
+    std::string_view name = window_name.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
+    if (const std::size_t id = name.rfind('_'); id != std::string_view::npos) name = name.substr(0, id);
+    names.push_back(name);
+    at = next;
+  }
+  return names;
+}
+
+}  // namespace
+
+bool reading_order_seek_redrawn(const char* gone_window, bool seeking) {
+  ImGuiContext& g = *GImGui;
+  ImGuiWindow* left = g.NavWindow;
+  const ImGuiWindow* page = left != nullptr ? left->RootWindow : nullptr;
+  if (gone_window == nullptr || page == nullptr || (left->Active && !seeking)) return false;
+  const std::vector<std::string_view> gone = region_names(gone_window);
+  // Of the regions named as one of the item's own, the deepest, where the item would lie out of sight: a
+  // region that draws none of its items, one that is hidden on its first frame (it lays its items out
+  // before it knows its size), or one whose part where the item lay does not show. (An item drawn out of
+  // sight tells no label.) The item's place in its own region is taken to be the same as in the region that
+  // went away; a region round it only shows its top.
+  ImGuiWindow* best = nullptr;
+  ImRect best_at;
+  std::size_t best_depth = 0;
+  for (ImGuiWindow* w : g.Windows) {
+    if (!w->Active || w->RootWindow != page || w->ParentWindow == nullptr ||
+        (w->Flags & ImGuiWindowFlags_ChildWindow) == 0 || (w->Flags & ImGuiWindowFlags_Popup) != 0)
+      continue;
+    const std::vector<std::string_view> names = region_names(w->Name);
+    if (names.empty()) continue;
+    for (std::size_t depth = gone.size(); depth > best_depth; --depth) {
+      if (gone[depth - 1] != names.back()) continue;
+      const ImRect at = depth == gone.size() ? ImGui::WindowRectRelToAbs(w, left->NavRectRel[g.NavLayer]) : w->Rect();
+      const ImRect shown = w->ParentWindow->ClipRect;
+      if (!w->SkipItems && !w->Hidden && at.Min.y >= shown.Min.y && at.Max.y <= shown.Max.y) break;
+      best = w;
+      best_at = at;
+      best_depth = depth;
+      break;
+    }
+  }
+  if (best == nullptr) return false;
+  // The body laid out anew knows its new height only from the next frame on: its scroll goes past what it
+  // takes for its end now.
+  if (ImGuiWindow* body = scrolling_region(launcher_frame_items_so_far(&g), best->ParentWindow)) {
+    const ImRect shown = body->InnerClipRect;
+    const float by = reading_order_reveal_scroll(std::nanf(""), best_at.Min.y, best_at.Max.y, shown.Min.y, shown.Max.y);
+    if (by != 0.0f) ImGui::SetScrollY(body, ImMax(body->Scroll.y + by, 0.0f));
+  }
+  // The region keeps the focus, and where the item lies in it, until it draws the item in sight: Dear
+  // ImGui would give the focus of a region that went away to the page's own last focused item.
+  const ImRect place = left->NavRectRel[g.NavLayer];
+  ImGui::SetNavWindow(best);
+  best->NavRectRel[g.NavLayer] = place;
   return true;
 }
 

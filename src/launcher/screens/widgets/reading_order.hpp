@@ -61,6 +61,14 @@ bool reading_order_focus_nearest(ImGuiID gone);
 // it was, and scrolls it into sight. Where several have it, the one nearest to where the focus was. False
 // when there is none.
 bool reading_order_focus_redrawn(ImGuiID gone, ImGuiID label_key);
+// At the end of a frame in which the focused item was not drawn again under its label: where the region
+// it lay in, named `gone_window`, went away with the page's new layout (the window's size changed) and a
+// region of the same name now lies out of sight (it drew none of its items, is hidden on its first frame,
+// or the item's place in it does not show: the item then tells no label), scrolls the item's place into
+// sight where it lies below or above the view, and keeps the focus in that region, so that a next frame
+// draws the item and `reading_order_focus_redrawn` finds it. `seeking`: the item was sought so on the
+// frames before (the focus is then in that region). False when there is no such region.
+bool reading_order_seek_redrawn(const char* gone_window, bool seeking);
 // At the end of a frame in which the focus moved by keys or a pad: the focused item is brought into view as
 // `reading_order_reveal_item` brings it. (A region of the page that lay out of sight drew nothing and kept
 // an old height; the page's scroll asked for with the move stops short of the item where that height is
