@@ -330,7 +330,8 @@ struct Press {
 };
 
 // The list is one stop, entered where Tab enters it whichever way the focus comes: at the selected row (the
-// file the browser opened on, or the row the focus last left), else at the first, by Tab and Shift+Tab, by
+// file the browser opened on, or the row the focus last left), else at the file the File box names (a bare
+// name typed there is one of the folder shown), else at the first, by Tab and Shift+Tab, by
 // the arrows or the d-pad from the File box below it and from Home above it, also when that row is out of
 // sight; inside it the arrows, the d-pad, Page Up, Page Down, Home and End move, and a tip says so to a
 // person on the keys or the pad. (Up from the File box entered at the last row shown.)
@@ -347,6 +348,7 @@ TEST_F(BrowserRun, TheListIsEnteredAtItsSelectedRowFromEverySide) {
     std::string start;  // where the browser opens: a folder, or a file in it
     bool by_pad;
     std::vector<Press> presses;
+    std::string typed;  // typed into the File box before the first press
   };
   const std::vector<Walk> walks = {
       {"keys, opened on b.bin",
@@ -367,6 +369,8 @@ TEST_F(BrowserRun, TheListIsEnteredAtItsSelectedRowFromEverySide) {
         {"Tab", box},
         {"Up", "[Folder] void##row"}}},
       {"keys, opened on the folder", folder.file("walk"), false, {{"Up", "[Folder] inner##row"}}},
+      {"keys, a file's name typed", folder.file("walk"), false, {{"shift+Tab", "b.bin##row"}}, "b.bin"},
+      {"keys, a name no file has typed", folder.file("walk"), false, {{"shift+Tab", "[Folder] inner##row"}}, "b"},
       {"keys, opened on a file out of sight",
        folder.file("many/f45.bin"),
        false,
@@ -402,6 +406,10 @@ TEST_F(BrowserRun, TheListIsEnteredAtItsSelectedRowFromEverySide) {
          }},
         // The File box takes the keys as the browser opens.
         {[&](LauncherModel*) { return quiet() && browsing() && GImGui->ActiveId != 0 && focus_on(box); },
+         [&](LauncherModel*) {
+           if (!walk.typed.empty()) type(walk.typed);
+         }},
+        {[&](LauncherModel*) { return named_file() == walk.typed || walk.typed.empty(); },
          [&](LauncherModel*) { press(walk.presses[0].press); }},
     };
     for (std::size_t i = 0; i < walk.presses.size(); ++i)
