@@ -216,10 +216,12 @@ TEST_F(BrowserRun, TheArrowsKeepATypedSaveNameAndTheWarning) {
          warning = g_picker.message;
          key("shift+Tab");
        }},
+      // The list is entered at the file the name typed names.
       {[&](LauncherModel*) { return focused() != nullptr && !focus_on("##builtin_picker_selected"); },
-       [&](LauncherModel*) { key("Down"); }},
-      {[&](LauncherModel*) { return focus_on("[Folder] void##row"); }, [&](LauncherModel*) { key("Down"); }},
-      {[&](LauncherModel*) { return focus_on("a.bin##row"); }, [&](LauncherModel*) { key("Down"); }},
+       [&](LauncherModel*) {
+         EXPECT_EQ(focus_label(), "a.bin##row");
+         key("Down");
+       }},
       {[&](LauncherModel*) { return focus_on("b.bin##row"); },
        [&](LauncherModel*) {
          EXPECT_EQ(std::string_view(g_picker.name), "a.bin") << "the arrows replaced the name typed to save as";
