@@ -12,19 +12,13 @@
 #include "launch/user_folder.hpp"
 #include "platform/path_text.hpp"
 #include "platform/process.hpp"
+#include "platform/program_search.hpp"
 
 namespace sablon::launch {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool executable(const fs::path& path) {
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  constexpr fs::perms kRun = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-  return !error && fs::is_regular_file(status) && (status.permissions() & kRun) != fs::perms::none;
-}
 
 // The count files below the package's profile folder, with when each was last written.
 std::map<fs::path, fs::file_time_type> count_files(const fs::path& folder) {
@@ -97,11 +91,16 @@ std::optional<PageRebuild> page_rebuild(const fs::path& package_folder) {
       if (!value.empty() && value != "menu" && value != "game") return std::nullopt;
       rebuild.hooks = value;
     } else if (key == "compiler") {
-      rebuild.compiler = platform::path_from_utf8(value);
+      // The build's compiler as CMake was given it: a path, or a bare name ("g++") that its build found on
+      // PATH, and which the rebuild finds there again.
+      const auto found = platform::find_program(value);
+      if (!found) return std::nullopt;
+      rebuild.compiler = *found;
     }
   }
   std::error_code error;
-  if (!executable(rebuild.translate) || !executable(rebuild.compiler) || !fs::is_regular_file(rebuild.program, error))
+  if (!platform::runnable_file(rebuild.translate) || rebuild.compiler.empty() ||
+      !fs::is_regular_file(rebuild.program, error))
     return std::nullopt;
   return rebuild;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,10 +88,11 @@ class PageProfile : public ::testing::Test {
   fs::path program() const { return folder_.path() / "game.dol"; }
   fs::path compiler() const { return folder_.path() / "c++"; }
 
-  void write_rebuild(const std::string& hooks = "game") const {
-    write_text(package_folder() / kRebuildFile, "# how it was built\ntranslate=" + platform::path_to_utf8(translate()) +
-                                                    "\nprogram=" + platform::path_to_utf8(program()) + "\nhooks=" +
-                                                    hooks + "\ncompiler=" + platform::path_to_utf8(compiler()) + "\n");
+  void write_rebuild(const std::string& hooks = "game", const std::optional<std::string>& compiler_text = {}) const {
+    write_text(package_folder() / kRebuildFile,
+               "# how it was built\ntranslate=" + platform::path_to_utf8(translate()) +
+                   "\nprogram=" + platform::path_to_utf8(program()) + "\nhooks=" + hooks +
+                   "\ncompiler=" + compiler_text.value_or(platform::path_to_utf8(compiler())) + "\n");
   }
 
   // The game WAD imported under a chosen key, as the launcher's first steps leave it.
@@ -175,6 +177,23 @@ TEST_F(PageProfile, IsOfferedOnlyWhereTheScriptTheProgramAndTheCompilerAreStillT
     EXPECT_FALSE(page_rebuild(package_folder())) << c.what;
     EXPECT_EQ(WiiDescriptor(package_, user()).config().pgo_optimize, nullptr) << c.what;
   }
+}
+
+// scripts/translate writes the compiler as CMake was given it, which the release preset gives by name: such
+// a name is looked for on PATH, as the build looked for it.
+TEST_F(PageProfile, ACompilerGivenByNameIsTheOneOnPath) {
+  write_rebuild("", "c++");
+  {
+    const sablon::testing::ScopedEnvironment path(
+        "PATH", platform::path_to_utf8(folder_.path() / "bin") + ":" + platform::path_to_utf8(folder_.path()));
+    const auto rebuild = page_rebuild(package_folder());
+    ASSERT_TRUE(rebuild);
+    EXPECT_EQ(rebuild->compiler, compiler());
+    EXPECT_EQ(WiiDescriptor(package_, user()).config().pgo_optimize, optimize_pages_job);
+  }
+  const sablon::testing::ScopedEnvironment path("PATH", platform::path_to_utf8(folder_.path() / "bin"));
+  EXPECT_FALSE(page_rebuild(package_folder())) << "no c++ on PATH";
+  EXPECT_EQ(WiiDescriptor(package_, user()).config().pgo_optimize, nullptr);
 }
 
 TEST_F(PageProfile, TrainsACopyOfTheInstalledGameUnseenThenRebuildsTheProgram) {

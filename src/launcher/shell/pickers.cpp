@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "launcher/shell/picker_rules.hpp"
+#include "platform/program_search.hpp"
 
 namespace {
 
@@ -99,26 +100,6 @@ struct Filters {
 const char* or_default(const char* title, const char* fallback) { return title && *title ? title : fallback; }
 
 #ifndef _WIN32
-bool on_path(const char* program) {
-  const char* path = std::getenv("PATH");
-  if (!path) return false;
-  std::string_view rest{path};
-  while (!rest.empty()) {
-    const auto colon = rest.find(':');
-    const std::string folder(rest.substr(0, colon));
-    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
-    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
-    std::error_code error;
-    const auto status = std::filesystem::status(candidate, error);
-    constexpr auto kExecutable =
-        std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec | std::filesystem::perms::others_exec;
-    if (!error && std::filesystem::is_regular_file(status) &&
-        (status.permissions() & kExecutable) != std::filesystem::perms::none)
-      return true;
-  }
-  return false;
-}
-
 bool portal_on_session_bus() {
   if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) return false;
   DBusError error;
@@ -142,7 +123,9 @@ bool portal_on_session_bus() {
 // SDL shows the system's own dialogs there.
 bool launcher_native_file_picker_available() { return true; }
 #else
-bool launcher_native_file_picker_available() { return portal_on_session_bus() || on_path("zenity"); }
+bool launcher_native_file_picker_available() {
+  return portal_on_session_bus() || sablon::platform::find_program("zenity");
+}
 #endif
 
 int launcher_try_pick_file(const char* title, const char* const* patterns, int pattern_count, const char* filter_label,

@@ -47,8 +47,10 @@ TEST(LauncherPages, EveryWiiPageAndDialogIsWholeAtBothSizesAndTabReachesEachItem
   import::AesKey wrong;
   platform::fill_random(wrong);
   sablon::testing::write_text(root.path() / "wrong.bin", std::string(wrong.begin(), wrong.end()));
+  // The compiler by name, as scripts/translate writes it where the build was given it so (the release
+  // preset's g++): the launcher finds it on PATH.
   sablon::testing::write_text(package.folder / "rebuild.cfg",
-                              "translate=/bin/true\ncompiler=/bin/true\nprogram=" + package.program().string() + "\n");
+                              "translate=/bin/true\ncompiler=g++\nprogram=" + package.program().string() + "\n");
   const fs::path shots = root.path() / "shots";
   fs::create_directories(shots);
   const HandRun hand = run_hand(package, "pages", {"--launcher"}, {}, {{"SABLON_HAND_SHOTS", shots.string()}});

@@ -221,8 +221,11 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& theme
   bool row_accepted = false;
   // Tab stops at one row of the list, and goes on from any row to the File box; the arrows move inside.
   const int tab_row = [&] {
-    const fs::path named = path_of(p.name);
-    const std::string named_leaf = named.parent_path() == shown ? utf8_of(named.filename()) : std::string();
+    // A bare name typed in the File box is a file of the folder shown, as the box takes it.
+    const fs::path named = in_folder_shown(path_of(p.name), p.dir);
+    const std::string named_leaf = p.name[0] != '\0' && plain_folder(named.parent_path()) == plain_folder(shown)
+                                       ? utf8_of(named.filename())
+                                       : std::string();
     int highlighted = -1;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       if (!p.list_focus.empty() && rows[i].name == p.list_focus) return static_cast<int>(i);

@@ -216,10 +216,12 @@ TEST_F(BrowserRun, TheArrowsKeepATypedSaveNameAndTheWarning) {
          warning = g_picker.message;
          key("shift+Tab");
        }},
+      // The list is entered at the file the name typed names.
       {[&](LauncherModel*) { return focused() != nullptr && !focus_on("##builtin_picker_selected"); },
-       [&](LauncherModel*) { key("Down"); }},
-      {[&](LauncherModel*) { return focus_on("[Folder] void##row"); }, [&](LauncherModel*) { key("Down"); }},
-      {[&](LauncherModel*) { return focus_on("a.bin##row"); }, [&](LauncherModel*) { key("Down"); }},
+       [&](LauncherModel*) {
+         EXPECT_EQ(focus_label(), "a.bin##row");
+         key("Down");
+       }},
       {[&](LauncherModel*) { return focus_on("b.bin##row"); },
        [&](LauncherModel*) {
          EXPECT_EQ(std::string_view(g_picker.name), "a.bin") << "the arrows replaced the name typed to save as";
@@ -330,7 +332,8 @@ struct Press {
 };
 
 // The list is one stop, entered where Tab enters it whichever way the focus comes: at the selected row (the
-// file the browser opened on, or the row the focus last left), else at the first, by Tab and Shift+Tab, by
+// file the browser opened on, or the row the focus last left), else at the file the File box names (a bare
+// name typed there is one of the folder shown), else at the first, by Tab and Shift+Tab, by
 // the arrows or the d-pad from the File box below it and from Home above it, also when that row is out of
 // sight; inside it the arrows, the d-pad, Page Up, Page Down, Home and End move, and a tip says so to a
 // person on the keys or the pad. (Up from the File box entered at the last row shown.)
@@ -347,6 +350,7 @@ TEST_F(BrowserRun, TheListIsEnteredAtItsSelectedRowFromEverySide) {
     std::string start;  // where the browser opens: a folder, or a file in it
     bool by_pad;
     std::vector<Press> presses;
+    std::string typed;  // typed into the File box before the first press
   };
   const std::vector<Walk> walks = {
       {"keys, opened on b.bin",
@@ -367,6 +371,8 @@ TEST_F(BrowserRun, TheListIsEnteredAtItsSelectedRowFromEverySide) {
         {"Tab", box},
         {"Up", "[Folder] void##row"}}},
       {"keys, opened on the folder", folder.file("walk"), false, {{"Up", "[Folder] inner##row"}}},
+      {"keys, a file's name typed", folder.file("walk"), false, {{"shift+Tab", "b.bin##row"}}, "b.bin"},
+      {"keys, a name no file has typed", folder.file("walk"), false, {{"shift+Tab", "[Folder] inner##row"}}, "b"},
       {"keys, opened on a file out of sight",
        folder.file("many/f45.bin"),
        false,
@@ -402,6 +408,10 @@ TEST_F(BrowserRun, TheListIsEnteredAtItsSelectedRowFromEverySide) {
          }},
         // The File box takes the keys as the browser opens.
         {[&](LauncherModel*) { return quiet() && browsing() && GImGui->ActiveId != 0 && focus_on(box); },
+         [&](LauncherModel*) {
+           if (!walk.typed.empty()) type(walk.typed);
+         }},
+        {[&](LauncherModel*) { return named_file() == walk.typed || walk.typed.empty(); },
          [&](LauncherModel*) { press(walk.presses[0].press); }},
     };
     for (std::size_t i = 0; i < walk.presses.size(); ++i)
