@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -219,7 +221,136 @@ struct Generator {
     }
   }
 
+  // A single's bits for a run of single-precision arithmetic: mostly of an exponent near `centre` (biased),
+  // with a whole mantissa or only its top few bits (which make sums and products exact); now and then a zero,
+  // a denormal, an infinity or a NaN.
+  u32 single_word(u32 centre) {
+    const u32 sign = below(2) << 31;
+    switch (below(16)) {
+      case 0: return sign;
+      case 1: return sign | (static_cast<u32>(random()) & 0x7FFFFF);
+      case 2: return sign | 0x7F800000 | (coin() ? 0 : 0x400000 | (static_cast<u32>(random()) & 0x3FFFFF));
+      default: break;
+    }
+    const u32 exponent = std::clamp<s32>(static_cast<s32>(centre + below(7)) - 3, 1, 254);
+    u32 mantissa = static_cast<u32>(random()) & 0x7FFFFF;
+    if (coin()) {
+      // Only the top bits, and now and then the one halfway down, so that the square of 1 + 2^-12 lands
+      // halfway between two singles (as do sums of operands 24 steps apart).
+      mantissa &= 0x7FFFFF & (~0u << (23 - below(8)));
+      if (coin()) mantissa |= 1u << 11;
+    }
+    return sign | exponent << 23 | mantissa;
+  }
+  // A second operand made from the first: its negation or itself (a zero sum or difference), a neighbour
+  // (one bit of difference left), half a unit of its last place (a sum or difference halfway between two
+  // singles), or one of an exponent a few or many steps away either way (cancelling a little, or losing the
+  // smaller operand's bits); else a value of its own. Each of either sign.
+  u32 related_word(u32 first, u32 centre) {
+    const u32 exponent = (first >> 23) & 0xFF;
+    const u32 steps = coin() ? 1 + below(3) : coin() ? 24 : 20 + below(12);
+    const u32 sign = below(2) << 31;
+    switch (below(7)) {
+      case 0: return first ^ 0x80000000;
+      case 1: return first;
+      case 2: return first ^ (1 + below(3));
+      case 3: return exponent > 24 ? sign | (exponent - 24) << 23 : single_word(centre);
+      case 4: {
+        const u32 moved = coin() ? exponent + steps : exponent - steps;
+        return moved - 1 < 254 ? sign | moved << 23 | (first & 0x7FFFFF) : single_word(centre);
+      }
+      default: return single_word(centre);
+    }
+  }
+  // One operand of a run into frD: a single from memory, or a double that frsp rounds to one, or now and then
+  // a single held as a double, which nothing marks as one, so that the arithmetic tests it.
+  void load_single(u32 d, u32 bits, u32 slot) {
+    const u32 place = 200 + 8 * slot;
+    out << "lis 31," << (bits >> 16) << "\n  ori 31,31," << (bits & 0xFFFF) << "\n  stw 31," << place << "(30)\n  ";
+    switch (below(6)) {
+      case 0:
+      case 1: {
+        // The single widened, with low bits that frsp rounds away now and then.
+        const u64 wide = std::bit_cast<u64>(static_cast<f64>(std::bit_cast<f32>(bits)));
+        const u32 low = static_cast<u32>(wide) | (coin() ? static_cast<u32>(random()) & 0x1FFFFFFF : 0);
+        out << "lis 31," << (wide >> 48) << "\n  ori 31,31," << ((wide >> 32) & 0xFFFF) << "\n  stw 31," << place
+            << "(30)\n  lis 31," << (low >> 16) << "\n  ori 31,31," << (low & 0xFFFF) << "\n  stw 31," << place + 4
+            << "(30)\n  lfd " << d << "," << place << "(30)\n  " << (below(3) == 0 ? "fmr " : "frsp ") << d << "," << d;
+        break;
+      }
+      default: out << "lfs " << d << "," << place << "(30)"; break;
+    }
+  }
+
+  // A run of single-precision arithmetic in the mode of its common case (round to nearest, no exception
+  // enabled, XX set or set by its first inexact result), on operands made singles by lfs or frsp and on its
+  // own results: sums, differences, products, quotients and fused products whose results are inexact, exact,
+  // zero, or past the single's range either way, as the operands' exponents make them, each observed now
+  // and then by mffs, a store, a compare or mcrfs, so that its result and what it left in the FPSCR (FI, FR,
+  // the class) are seen before the next instruction sets them again.
+  void single_run() {
+    static constexpr const char* kOps[] = {"fadds",  "fsubs",  "fmuls",   "fdivs",
+                                           "fmadds", "fmsubs", "fnmadds", "fnmsubs"};
+    static constexpr u32 kCentres[] = {127, 127, 127, 120, 134, 190, 64, 252, 3};
+    // An instruction that leaves its common case leaves the rest of its block to the interpreter: the run
+    // begins a block of its own, and now and then a branch to the next word begins another on the way.
+    out << "b 1f\n1:\n  mtfsfi 7," << (below(8) == 0 ? below(16) : 0);
+    if (below(4) != 0) out << "\n  mtfsfi 6,0";
+    // XX and FX: set, cleared (the first inexact result sets both) or as they were.
+    switch (below(4)) {
+      case 0: break;
+      case 1: out << "\n  mtfsb0 6"; break;
+      default: out << "\n  mtfsb1 6\n  mtfsb1 0"; break;
+    }
+    const u32 centre = below(8) == 0 ? 1 + below(254) : kCentres[below(std::size(kCentres))];
+    // Three registers for the operands and results, and a fourth for mffs.
+    std::array<u32, 4> f{};
+    for (u32 k = 0; k < f.size(); ++k) {
+      do f[k] = fpr();
+      while (std::find(f.begin(), f.begin() + k, f[k]) != f.begin() + k);
+    }
+    const u32 a = single_word(centre);
+    const u32 b = related_word(a, centre);
+    // The addend: often the product of the first two, rounded as a single, or its negation, which leaves a
+    // fused product's rounding error or twice its rounded value.
+    const u32 product = std::bit_cast<u32>(std::bit_cast<f32>(a) * std::bit_cast<f32>(b));
+    const u32 c = below(3) != 0 ? product ^ (coin() ? 0x80000000 : 0) : related_word(a, centre);
+    const u32 words[] = {a, b, c};
+    for (u32 k = 0; k < 3; ++k) {
+      out << "\n  ";
+      load_single(f[k], words[k], k);
+    }
+    for (u32 n = 0, count = 1 + below(5); n < count; ++n) {
+      const u32 pick = below(std::size(kOps));
+      const char* op = kOps[pick];
+      const bool fused = pick >= 4;
+      // The first takes the operands in the order they were made (frA, then frB or frC, then the addend); the
+      // rest take any of the run's registers.
+      const auto operand = [&](u32 k) { return n == 0 ? f[k] : f[below(3)]; };
+      const u32 d = f[below(3)];
+      if (n > 0 && below(3) == 0) out << "\n  b 1f\n1:";
+      out << "\n  " << op << dot() << " " << d << "," << operand(0) << "," << operand(1);
+      if (fused) out << "," << operand(2);
+      switch (below(7)) {
+        case 0:
+        case 4: out << "\n  mffs " << f[3] << "\n  stfd " << f[3] << "," << 8 * below(25) << "(30)"; break;
+        case 1: out << "\n  " << (coin() ? "stfs " : "stfd ") << d << "," << 8 * below(25) << "(30)"; break;
+        case 2: out << "\n  fcmpu " << below(8) << "," << d << "," << f[below(3)]; break;
+        case 3: {
+          constexpr u32 kFields[] = {1, 3, 4};
+          out << "\n  mcrfs " << below(8) << "," << kFields[below(3)];
+          break;
+        }
+        default: break;
+      }
+    }
+  }
+
   void float_instruction() {
+    if (options.single_runs && below(8) == 0) {
+      single_run();
+      return;
+    }
     if (options.paired && coin()) {
       paired_instruction();
       return;

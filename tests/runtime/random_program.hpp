@@ -41,6 +41,9 @@ struct RandomProgramOptions {
   // are supervisor registers, so that such a program runs with MSR[PR] clear. The reference knows none
   // of this either.
   bool paired = false;
+  // Runs of single-precision arithmetic in the mode where a page keeps it in its own code, on operands that
+  // hold singles and with results on either side of the single's range, each observed on the way.
+  bool single_runs = false;
   // Calls to functions on pages of their own, which come back: leaves, functions that call a function on
   // a further page in turn, pairs on two pages that call each other down to a depth of up to a few
   // thousand, and callees that return past the word after the call or branch back to it. With
