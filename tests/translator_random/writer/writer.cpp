@@ -1,9 +1,9 @@
 // Writes a random-sequence program (and its link script at 0x90000000) for translation at build time: its
 // sequences also patch their own code and reach the hardware register window, or with "floating" they are
-// floating-point and paired-single work in every FPSCR mode, with runs of
-// single-precision arithmetic in the mode that pages keep in their own code, with "products" integer work rich in the
-// two halves of 32 x 32 products, or with "selects" integer work rich in low-bit selects; none of those three patches
-// code. With "calls" the sequences call functions on other pages, which patch the code after the call and reach the
+// floating-point and paired-single work in every FPSCR mode, with runs of single-precision arithmetic in the
+// mode that pages keep in their own code, with "products" integer work rich in the two halves of 32 x 32
+// products, or with "selects" integer work rich in low-bit selects; none of those three patches code. With
+// "calls" the sequences call functions on other pages, which patch the code after the call and reach the
 // hardware register window; "spans" adds loops across page boundaries to those.
 #include <cstdlib>
 #include <fstream>
