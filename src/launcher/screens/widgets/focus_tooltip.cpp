@@ -93,6 +93,12 @@ void after_frame(ImGuiContext* context, ImGuiContextHook*) {
   gather_drawn(*context, s_drawn.rects);
 }
 
+// A context going away takes its texts with it: the next one may be made at the same address, and must
+// not place its first tips by the texts of a page it never drew.
+void context_ends(ImGuiContext* context, ImGuiContextHook*) {
+  if (context == s_drawn.context) s_drawn = DrawnTexts{};
+}
+
 // The texts and pictures of the frame before, and a note that this frame wants them too.
 const std::vector<ImRect>& drawn_texts() {
   ImGuiContext* g = GImGui;
@@ -101,6 +107,9 @@ const std::vector<ImRect>& drawn_texts() {
     ImGuiContextHook hook;
     hook.Type = ImGuiContextHookType_RenderPre;
     hook.Callback = after_frame;
+    ImGui::AddContextHook(g, &hook);
+    hook.Type = ImGuiContextHookType_Shutdown;
+    hook.Callback = context_ends;
     ImGui::AddContextHook(g, &hook);
   }
   s_drawn.wanted = true;

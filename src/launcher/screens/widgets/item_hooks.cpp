@@ -73,7 +73,16 @@ void launcher_frame_items_label_end() { s_items.label_window = 0; }
 
 void launcher_frame_items_note(ImGuiContext* context) {
   if (context == nullptr) return;
-  if (s_items.context != context) s_items = FrameItems{context, true};
+  if (s_items.context != context) {
+    s_items = FrameItems{context, true};
+    // The items go with their context: the next one may be made at the same address.
+    ImGuiContextHook hook;
+    hook.Type = ImGuiContextHookType_Shutdown;
+    hook.Callback = [](ImGuiContext* ending, ImGuiContextHook*) {
+      if (ending == s_items.context) s_items = FrameItems{};
+    };
+    ImGui::AddContextHook(context, &hook);
+  }
   context->TestEngineHookItems = true;
 }
 

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <unordered_map>
+#include <utility>
 
+#include "launcher/screens/widgets/item_hooks.hpp"
 #include "launcher/theme/theme.hpp"
 #include "launcher_screen/item_registry.hpp"
 #include "platform/path_text.hpp"
@@ -117,6 +122,94 @@ TEST_F(Headless, ADisabledCallToActionNeverReportsAPress) {
   EXPECT_FLOAT_EQ(item->x1 - item->x0, 210);
   EXPECT_FALSE(pressed);
   g_th = nullptr;
+}
+
+// Dear ImGui's allocations, where a context's block, once freed, is kept for the next context made: that
+// context then has the address of the one before, as a freed block's next same-sized allocation often has.
+struct ReusedContextBlock {
+  void* kept = nullptr;
+  std::unordered_map<void*, size_t> sizes;
+  static void* allocate(size_t size, void* user) {
+    auto* self = static_cast<ReusedContextBlock*>(user);
+    void* block =
+        size == sizeof(ImGuiContext) && self->kept != nullptr ? std::exchange(self->kept, nullptr) : std::malloc(size);
+    self->sizes[block] = size;
+    return block;
+  }
+  static void release(void* block, void* user) {
+    auto* self = static_cast<ReusedContextBlock*>(user);
+    if (block == nullptr) return;
+    const auto at = self->sizes.find(block);
+    const bool context = at != self->sizes.end() && at->second == sizeof(ImGuiContext);
+    if (at != self->sizes.end()) self->sizes.erase(at);
+    if (context && self->kept == nullptr) {
+      self->kept = block;
+      return;
+    }
+    std::free(block);
+  }
+};
+
+// A focus tip placed in a context made where the one before it was keeps clear of the texts that context
+// draws, not of those its forerunner drew: a text right under the button, where the tip would go first. Nor
+// does it start with its forerunner's items.
+TEST(FocusTip, ANewContextAtTheOldOnesAddressPlacesItsTipByItsOwnTexts) {
+  ImGuiMemAllocFunc old_allocate = nullptr;
+  ImGuiMemFreeFunc old_release = nullptr;
+  void* old_user = nullptr;
+  ImGui::GetAllocatorFunctions(&old_allocate, &old_release, &old_user);
+  ReusedContextBlock blocks;
+  ImGui::SetAllocatorFunctions(ReusedContextBlock::allocate, ReusedContextBlock::release, &blocks);
+  // The tip's and the text's places after some frames of a window with a focused button, a tip for it, and
+  // a text at `text_at`; and the context's address.
+  struct Placed {
+    ImRect tip, text;
+    const void* context = nullptr;
+    std::size_t items_at_first = 0;  // the page items known before the context's first frame
+  };
+  const auto run = [](ImVec2 text_at) {
+    Placed out;
+    ImGuiContext* context = ImGui::CreateContext();
+    out.context = context;
+    launcher_frame_items_note(context);
+    out.items_at_first = launcher_frame_items(context).size();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1000, 700);
+    io.DeltaTime = 1.0f / 60;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+    for (int frame = 0; frame < 8; ++frame) {
+      ImGui::NewFrame();
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(1000, 700));
+      ImGui::Begin("##host");
+      if (frame == 0) ImGui::SetKeyboardFocusHere();
+      ImGui::SetCursorScreenPos(ImVec2(100, 100));
+      ImGui::Button("Go");
+      GImGui->NavCursorVisible = true;
+      if (ImGui::IsItemFocused()) focus_tooltip("A tip about as wide as this sentence is");
+      ImGui::SetCursorScreenPos(text_at);
+      ImGui::TextUnformatted("Words the tip leaves in sight");
+      out.text = GImGui->LastItemData.Rect;
+      ImGui::End();
+      ImGui::Render();
+      const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+      out.tip = tip != nullptr && tip->Active ? tip->Rect() : ImRect();
+    }
+    ImGui::DestroyContext();
+    return out;
+  };
+  const Placed before = run(ImVec2(700, 500));
+  const Placed after = run(ImVec2(100, 130));
+  ImGui::SetAllocatorFunctions(old_allocate, old_release, old_user);
+  std::free(blocks.kept);
+  ASSERT_EQ(after.context, before.context);
+  EXPECT_EQ(after.items_at_first, 0u);
+  ASSERT_GT(before.tip.GetArea(), 0.0f);
+  ASSERT_GT(after.tip.GetArea(), 0.0f);
+  EXPECT_FALSE(before.tip.Overlaps(before.text));
+  EXPECT_FALSE(after.tip.Overlaps(after.text)) << after.tip.Min.x << "," << after.tip.Min.y;
 }
 
 TEST(Asset, ResolvesBelowTheAssetsFolderOrBesideTheProgram) {
