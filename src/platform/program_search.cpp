@@ -49,6 +49,26 @@ std::optional<fs::path> find_program(std::string_view program) {
     }
     const fs::path candidate = folder / named;
     if (runnable_file(candidate)) return candidate;
+#ifdef _WIN32
+    // A name without an extension runs the first file of that name with one of PATHEXT's, as the command
+    // line finds "g++" as g++.exe.
+    if (!named.has_extension()) {
+      const std::string extensions = environment_variable("PATHEXT").value_or(".COM;.EXE;.BAT;.CMD");
+      for (std::string_view left = extensions; !left.empty();) {
+        const std::size_t cut = left.find(';');
+        const std::string_view extension = left.substr(0, cut);
+        left = cut == std::string_view::npos ? std::string_view() : left.substr(cut + 1);
+        if (extension.empty()) continue;
+        fs::path with = candidate;
+        with += path_from_utf8(extension, error);
+        if (error) {
+          error.clear();
+          continue;
+        }
+        if (runnable_file(with)) return with;
+      }
+    }
+#endif
   }
   return std::nullopt;
 }

@@ -12,7 +12,8 @@
 #include "support/scoped_environment.hpp"
 #include "support/temporary_folder.hpp"
 
-// Whether a file may be run is read from its permission bits, which Windows does not keep.
+// Whether a file may be run is read from its permission bits, which Windows does not keep; there a name
+// is found with the extensions that PATHEXT lists.
 #ifndef _WIN32
 namespace sablon::platform {
 namespace {
@@ -60,6 +61,41 @@ TEST(FindProgram, ABareNameIsTheFirstRunnableFileOfThatNameInPathsFolders) {
     EXPECT_EQ(find_program("here"), fs::path(".") / "here") << list;
   }
   fs::current_path(before);
+}
+
+}  // namespace
+}  // namespace sablon::platform
+#else
+namespace sablon::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// On Windows a bare name without an extension is found with PATHEXT's, in their order; one with an
+// extension as it is.
+TEST(FindProgram, ANameWithoutAnExtensionIsFoundWithOneOfPathext) {
+  const sablon::testing::TemporaryFolder root{"program-search"};
+  const fs::path tools = root.path() / "tools";
+  fs::create_directories(tools);
+  for (const char* name : {"cc.bat", "cc.exe", "ld.cmd", "notes.txt"}) std::ofstream(tools / name) << "x";
+  const sablon::testing::ScopedEnvironment path("PATH", tools.string());
+  const sablon::testing::ScopedEnvironment extensions("PATHEXT", ".COM;.EXE;.BAT;.CMD");
+  struct Case {
+    const char* program;
+    std::optional<fs::path> found;
+  };
+  const Case cases[] = {
+      {"cc", tools / "cc.EXE"},  // .EXE comes before .BAT in PATHEXT
+      {"ld", tools / "ld.CMD"}, {"cc.bat", tools / "cc.bat"},
+      {"notes", std::nullopt},  {"notes.txt", tools / "notes.txt"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<fs::path> found = find_program(c.program);
+    ASSERT_EQ(found.has_value(), c.found.has_value()) << c.program;
+    if (found) {
+      EXPECT_TRUE(fs::equivalent(*found, *c.found)) << c.program;
+    }
+  }
 }
 
 }  // namespace
