@@ -6,6 +6,9 @@
 #pragma once
 
 #include <emmintrin.h>
+#if defined(__SSE3__)
+#include <pmmintrin.h>
+#endif
 #if defined(__AVX__)
 #include <immintrin.h>
 #endif
@@ -250,16 +253,19 @@ inline constexpr s32 kHostIntegerIndefinite = std::numeric_limits<s32>::min();
 // The sign bit of x, always in line: std::signbit is an ordinary function, which a page's compiler, at
 // the limits of its inlining in a function as large as a page, may leave a call.
 [[gnu::always_inline]] inline bool sign_bit(f64 x) { return (std::bit_cast<u64>(x) >> 63) != 0; }
+// Whether no lane of a comparison's mask is set: one test of both lanes' sign bits.
+[[gnu::always_inline]] inline bool no_lane_set(__m128d mask) {
+#if defined(__AVX__)
+  return _mm_testz_pd(mask, mask) != 0;
+#else
+  return _mm_movemask_pd(mask) == 0;
+#endif
+}
 // Whether x and y are single-precision values held as doubles: they survive narrowing unchanged.
 // Zeros, normal and denormal singles and infinities do; NaNs and values with more bits do not.
 [[gnu::always_inline]] inline bool hold_singles(f64 x, f64 y) {
   const __m128d v = _mm_set_pd(y, x);
-  const __m128d changed = _mm_cmpneq_pd(_mm_cvtps_pd(_mm_cvtpd_ps(v)), v);
-#if defined(__AVX__)
-  return _mm_testz_pd(changed, changed) != 0;
-#else
-  return _mm_movemask_pd(changed) == 0;
-#endif
+  return no_lane_set(_mm_cmpneq_pd(_mm_cvtps_pd(_mm_cvtpd_ps(v)), v));
 }
 // The high word of a double: its sign, exponent and the top of its mantissa. Where the host has it, taken
 // from the vector register the double is in, in one instruction where a move and a shift take two.
@@ -341,11 +347,17 @@ template <Op op>
 // a lane that differs (or is unordered) has its sign bit set, which one test finds.
 [[gnu::always_inline]] inline bool exact_sum(f64 x, f64 y, f64 sum) {
   const __m128d differences = _mm_sub_pd(_mm_set1_pd(sum), _mm_set_pd(y, x));
-  const __m128d unequal = _mm_cmpneq_pd(differences, _mm_set_pd(x, y));
-#if defined(__AVX__)
-  return _mm_testz_pd(unequal, unequal) != 0;
+  return no_lane_set(_mm_cmpneq_pd(differences, _mm_set_pd(x, y)));
+}
+// The same for the difference x - b, the exact sum of x and -b being `difference`: x - difference is b and
+// difference + b is x. The host's alternating subtraction and addition makes both in one, where the sum's form
+// would first negate b, with a constant of its own, on the way of every subtraction.
+[[gnu::always_inline]] inline bool exact_difference_of(f64 x, f64 b, f64 difference) {
+#if defined(__SSE3__)
+  const __m128d back = _mm_addsub_pd(_mm_set_pd(difference, x), _mm_set_pd(b, difference));
+  return no_lane_set(_mm_cmpneq_pd(back, _mm_set_pd(x, b)));
 #else
-  return _mm_movemask_pd(unequal) == 0;
+  return exact_sum(x, -b, difference);
 #endif
 }
 // Whether the double `bits` that a single-precision result is rounded from gives a single of the common case:
@@ -377,8 +389,8 @@ template <bool NormalUnlessZero>
 // (a NaN operand gives a NaN, which the range test turns away) need not. `PlacesRareSums`: whether a sum
 // whose double lands on a single or halfway between two while the exact sum does not is placed here (its
 // error term computed) or turned away; a page's own code turns it away, to the interpreter, and so stays
-// short.
-template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
+// short. `AddendHoldsSingle`: a fused product's addend is known to hold a single (or a NaN), as its operands do.
+template <Op op, bool TestsOperands = true, bool PlacesRareSums = true, bool AddendHoldsSingle = false>
 [[gnu::always_inline]] inline bool single_common(f64 a, f64 b, f64 c, f64& result, u64& pending) {
   constexpr bool kUsesC = is_product(op);
   // Products test frA and frC at once (a NaN fails the comparison). The addend of a fused product may be
@@ -448,7 +460,8 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
       } else if (apart) {
         // Exact, the sum serves as it is. (Not unlikely: the sums of products of small integers and of
         // singles of one exponent are exact, and they come in runs; turned away, rarely.)
-        if (!exact_sum(x, y, sum)) [[unlikely]]
+        constexpr bool kSubtracts = op == Op::kSub || op == Op::kMulSub || op == Op::kNegMulSub;
+        if (!(kSubtracts ? exact_difference_of(x, b, sum) : exact_sum(x, y, sum))) [[unlikely]]
           return false;
       }
     }
@@ -459,8 +472,10 @@ template <Op op, bool TestsOperands = true, bool PlacesRareSums = true>
     // (A zero double is the exact result here: a product of singles is exact, and a sum of doubles that
     // rounds to zero is zero.) Nonzero products and sums of singles are normal doubles (at least 2^-298), so
     // that their high word tells a zero; a fused product's addend may be any double (only frA and frC are
-    // known or tested to hold singles), a denormal one too, the sum where the product is a zero.
-    constexpr bool kNormalUnlessZero = !kUsesC || op == Op::kMul;
+    // known or tested to hold singles), a denormal one too, the sum where the product is a zero; but not one
+    // known to hold a single: the product is a multiple of 2^-298 and the single of 2^-149, and a nonzero sum
+    // of them, exact or rounded, is at least 2^-298.
+    constexpr bool kNormalUnlessZero = !kUsesC || op == Op::kMul || AddendHoldsSingle;
     if (!in_single_range<kNormalUnlessZero>(odd_bits)) return false;
   }
   result = negates(op) ? -static_cast<f64>(narrowed) : static_cast<f64>(narrowed);

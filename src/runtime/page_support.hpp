@@ -339,12 +339,20 @@ template <u32 Owed>
   }
 }
 
-// `Singles`: the operands of the instruction's single-precision arithmetic are known to hold single-precision
-// values (or NaNs), from what the instructions before it in its block wrote there, so that its common case
-// need not test them. `Carry`: PageBit or PageCarryWord where the page keeps the carry in a local, else StateCarry.
-// `FpOn`: MSR[FP] is known to be set, an instruction before it in its block having needed it (see kFpKnownOn).
-// `TestsAnswer`: the page tests the instruction's answer for isa::kRunsOnInterpreter.
-template <u64 Locals, bool Singles = false, typename Carry = PageBit, bool FpOn = false, bool TestsAnswer = false>
+// What a page knows of the operands of an instruction's single-precision arithmetic (PageEnv's `Singles`), as
+// bits: those that its common case tests hold single-precision values (or NaNs), and a fused product's addend
+// does too.
+inline constexpr u32 kPageSingleOperands = 1;
+inline constexpr u32 kPageSingleAddend = 2;
+inline constexpr u32 kPageSingleOperandsAndAddend = kPageSingleOperands | kPageSingleAddend;
+
+// `Singles`: what is known of the operands of the instruction's single-precision arithmetic, from what the
+// instructions before it in its block wrote there (see kPageSingleOperands): known singles need no test in its
+// common case, and a known single addend makes the sum a zero or a normal double. `Carry`: PageBit or
+// PageCarryWord where the page keeps the carry in a local, else StateCarry. `FpOn`: MSR[FP] is known to be set,
+// an instruction before it in its block having needed it (see kFpKnownOn). `TestsAnswer`: the page tests the
+// instruction's answer for isa::kRunsOnInterpreter.
+template <u64 Locals, u32 Singles = 0, typename Carry = PageBit, bool FpOn = false, bool TestsAnswer = false>
 struct PageEnv {
   static constexpr bool kCarryLocal = kPageCarryLocal<Carry>;
   CPUState* s;
@@ -523,7 +531,8 @@ struct PageEnv {
   // interpreter (isa::kRunsOnInterpreter), where the page tests its answer for it (`TestsAnswer`).
   static constexpr bool kMayRunOnInterpreter = isa::kPagesDeferFpscr && TestsAnswer;
   static constexpr bool kTestsAnswer = TestsAnswer;
-  static constexpr bool kOperandsHoldSingles = Singles;
+  static constexpr bool kOperandsHoldSingles = (Singles & kPageSingleOperands) != 0;
+  static constexpr bool kAddendHoldsSingle = (Singles & kPageSingleAddend) != 0;
   static constexpr bool kFpKnownOn = FpOn;
   // Guest memory is reached through the fault range, with no test of each access.
   static constexpr bool kFaultingAccess = true;
@@ -539,7 +548,7 @@ struct PageEnv {
 // state's word only, the page's own left as it was: the two ways then reach the rest of the instruction with
 // one value of it, and the compiler keeps what the run's tests found of it past every floating-point load.
 template <u64 Locals, typename Carry = PageBit, bool FpOn = false>
-struct PageAccessEnv : PageEnv<Locals, false, Carry, FpOn> {
+struct PageAccessEnv : PageEnv<Locals, 0, Carry, FpOn> {
   mutable bool slow_access = false;
   [[gnu::always_inline]] void enter_slow_way() const {
     this->sync_leaving_fpscr_pending();

@@ -177,6 +177,12 @@ bool operands_hold_singles(const isa::Instruction* row, u32 bits, u32 singles) {
   return (singles & needed) == needed;
 }
 
+bool addend_holds_single(const isa::Instruction* row, u32 bits, u32 singles) {
+  return operands_hold_singles(row, bits, singles) &&
+         named(row->semantics, {"op_fmadds", "op_fmsubs", "op_fnmadds", "op_fnmsubs"}) &&
+         ((singles >> isa::rb(bits)) & 1) != 0;
+}
+
 bool runs_on_interpreter(const isa::Instruction* row) {
   return row != nullptr && named(row->semantics, {"op_fadds", "op_fsubs", "op_fmuls", "op_fdivs", "op_fmadds",
                                                   "op_fmsubs", "op_fnmadds", "op_fnmsubs"});

@@ -50,6 +50,9 @@ u32 singles_after(const isa::Instruction* row, u32 bits, u32 singles);
 // of a product or frB) are among `singles`, so that a page's common case need not test them: a NaN among
 // them gives a NaN, which the common case turns away from its result.
 bool operands_hold_singles(const isa::Instruction* row, u32 bits, u32 singles);
+// Whether a fused product's addend (frB) is among `singles` too, with the operands that its common case tests:
+// then the sum is a zero or a normal double, which the common case's range test tells apart by its high word.
+bool addend_holds_single(const isa::Instruction* row, u32 bits, u32 singles);
 
 // Whether the instruction may leave its common case to the interpreter (isa::kRunsOnInterpreter): the
 // single-precision arithmetic but the estimate. Its environment says that the page tests its answer, and

@@ -146,19 +146,26 @@ void PageEmitter::instruction(u32 k) {
   // The environment's arguments after the loop's mask, those at their defaults left off the end.
   std::vector<std::string_view> arguments;
   const bool tests_answer = !may_resume && runs_on_interpreter(w.row);
-  if (!may_resume) arguments.push_back(operands_hold_singles(w.row, w.bits, singles) ? "true" : "false");
+  if (!may_resume) {
+    arguments.push_back(addend_holds_single(w.row, w.bits, singles)     ? "kPageSingleOperandsAndAddend"
+                        : operands_hold_singles(w.row, w.bits, singles) ? "kPageSingleOperands"
+                                                                        : "0");
+  }
   arguments.push_back(carry_type());
   arguments.push_back(fp_known_on ? "true" : "false");
   if (tests_answer) arguments.push_back("true");
-  while (!arguments.empty() && (arguments.back() == "false" || arguments.back() == "PageBit")) arguments.pop_back();
+  while (!arguments.empty() &&
+         (arguments.back() == "0" || arguments.back() == "false" || arguments.back() == "PageBit")) {
+    arguments.pop_back();
+  }
   std::string rest;
   for (const std::string_view argument : arguments) rest += fmt::format(", {}", argument);
   if (tests_fp) {
-    line(fmt::format(
-        "if ((s->msr & kMsrFp) == 0) [[unlikely]] {{ const PageEnv<0x{:X}u, false, {}> e{{s, 0x{:08X}u, c, b, "
-        "{}, cr, so, SABLON_PAGE_FPSCR({}) SABLON_PAGE_CR_FIELDS gpr{}}}; n = fp_unavailable_exit(e); "
-        "c += 1; {} }}",
-        mask(current), carry_type(), w.address, carry_name(), status, owing, go_owing(k, raised_label())));
+    line(
+        fmt::format("if ((s->msr & kMsrFp) == 0) [[unlikely]] {{ const PageEnv<0x{:X}u, 0, {}> e{{s, 0x{:08X}u, c, b, "
+                    "{}, cr, so, SABLON_PAGE_FPSCR({}) SABLON_PAGE_CR_FIELDS gpr{}}}; n = fp_unavailable_exit(e); "
+                    "c += 1; {} }}",
+                    mask(current), carry_type(), w.address, carry_name(), status, owing, go_owing(k, raised_label())));
   }
   const u64 locals = mask(current) | again.locals[k];
   if (may_resume) {

@@ -1264,7 +1264,13 @@ TEST_F(Translated, FloatingPointRunsLeaveTheInterpretersFpscrWhereverTheyStop) {
         Loop{"owed_half_withheld", 7, common_and_zero_divide, true, kOwedOnes, true, false},
         Loop{"fused_sums_exact", 8, common, false, {{1, 1.5}, {2, 2.0}, {3, 0.25}, {7, 0x1p-7}}},
         Loop{"fused_sums_lost_addend", 8, common, false, {{1, 1.0}, {2, 1.0}, {3, 0x1p-60}, {7, 0x1p-60}}, true},
-        Loop{"fused_sums_lost_product", 8, common, false, {{1, 0x1p-60}, {2, 1.0}, {3, 1.0}, {7, 1.0}}, true}}) {
+        Loop{"fused_sums_lost_product", 8, common, false, {{1, 0x1p-60}, {2, 1.0}, {3, 1.0}, {7, 1.0}}, true},
+        // Differences exact, inexact as singles only, and whose doubles lose the subtrahend; a product of zero
+        // with an addend that is no single (a denormal double).
+        Loop{"single_differences", 14, common, false, {{1, 1.5}, {2, 2.0}, {3, 0.25}, {7, 0x1p-7}}},
+        Loop{"single_differences", 14, common, false, {{1, 1.0}, {2, -3.0}, {3, 0x1p-40}, {7, 0x1p-40}}},
+        Loop{"single_differences", 14, common, false, {{1, 1.0}, {2, 1.0}, {3, 0x1p-60}, {7, 0x1p-60}}, true},
+        Loop{"single_differences", 14, common, false, {{1, 0.0}, {2, 1.0}, {3, -0x1p-90}, {7, 0x1p-1074}}, true}}) {
     const u32 loop = symbol(routine.name);
     std::vector<Start> starts;
     for (const u64 slice : {0ull, 1ull, 2ull, 5ull, 11ull, 40ull}) starts.push_back({loop, kRam, slice});

@@ -673,6 +673,31 @@ __asm__(
     "  bdnz 1b\n"
     "  blr\n");
 
+/* Never called by main either: a loop of r4 rounds of single-precision differences, each with the FPSCR read
+   back after it: of f1 and f3, and of the product of f1 and f2 and f3, whose doubles are exact, drop bits that
+   a single keeps or drop f3 whole (as their inputs choose); then fused sums of products of singles that frsp
+   made, with f7 (any double) and with one of those singles as the addend. */
+__asm__(
+    ".text\n"
+    ".globl single_differences\n"
+    "single_differences:\n"
+    "  mtctr 4\n"
+    "1:\n"
+    "  fsubs 4, 1, 3\n"
+    "  mffs 13\n"
+    "  fmsubs 5, 1, 2, 3\n"
+    "  mffs 14\n"
+    "  fnmsubs 6, 1, 2, 3\n"
+    "  mffs 15\n"
+    "  frsp 8, 1\n"
+    "  frsp 9, 2\n"
+    "  fmadds 10, 8, 9, 7\n"
+    "  mffs 16\n"
+    "  fmadds 11, 8, 9, 8\n"
+    "  mffs 17\n"
+    "  bdnz 1b\n"
+    "  blr\n");
+
 /* Never called by main either: a loop of r4 rounds that turns r6, counting up, into a double as compilers do
    (the integer with its sign bit flipped as the low word of a double of 2^52, less f9, 2^52 + 2^31), takes
    a difference of zero after a rounding and adds f12 (-f9) to the same double as a record form, reads the

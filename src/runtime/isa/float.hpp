@@ -141,8 +141,8 @@ template <Op O, bool Single, bool RoundsC = false, typename E>
       // as the test found it until it is settled.
       if ((fpscr & kFpscrDeferring) == kFpscrDeferrable) [[likely]] {
         f64 value;
-        if (u64 pending; runtime::fpu::single_common<O, !E::kOperandsHoldSingles, false>(a, b, c, value, pending))
-            [[likely]] {
+        if (u64 pending; runtime::fpu::single_common<O, !E::kOperandsHoldSingles, false, E::kAddendHoldsSingle>(
+                a, b, c, value, pending)) [[likely]] {
           e.pending() = pending;
           s->fpr[rd(i)].ps0 = value;
           if (!e.owes_half) s->fpr[rd(i)].ps1 = value;
