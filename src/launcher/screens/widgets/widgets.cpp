@@ -356,10 +356,18 @@ bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enable
 
 void focus_tooltip(const char* format, ...) {
   place_focus_tooltip();
+  if (!ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePrevious, ImGuiWindowFlags_None)) return;
+  // As wide as its longest line, up to the window's width less the tip's margins there: a longer line
+  // wraps, where Dear ImGui would cut the tip at the window's edge.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float widest = ImGui::GetMainViewport()->WorkSize.x - 2 * (4.0f + style.WindowPadding.x);
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::max(widest, ImGui::GetFontSize() * 8));
   va_list args;
   va_start(args, format);
-  ImGui::SetTooltipV(format, args);
+  ImGui::TextV(format, args);
   va_end(args);
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
 }
 
 float fitted_button_width(const char* caption, float width) {

@@ -35,6 +35,7 @@ int no_import(const char*, char*, int, char*, int, TrelkLauncherCProgressFn, voi
 class FocusTipRun : public ::testing::Test, protected sablon::testing::LauncherRunDriver {
  protected:
   void SetUp() override { host.settings.fullscreen = 0; }
+  void borderless_tip_shows_whole();
 
   void steps(std::vector<Step> list) {
     TrelkLauncherCConfig config = sablon::testing::wii_test_descriptor("Tip test", config_path);
@@ -310,8 +311,9 @@ TEST_F(FocusTipRun, ATipBesideItsItemLeavesTheHeaderAndFooterInSight) {
 }
 
 // Borderless chosen on Settings by keys changes only the game's window: the Fullscreen combo, come to by
-// Tab and with Borderless chosen by Enter, Down and Enter, says so in its tip.
-TEST_F(FocusTipRun, TheFullscreenSettingSaysItIsTheGamesWindow) {
+// Tab and with Borderless chosen by Enter, Down and Enter, says so in its tip, whole, at the launcher's
+// own size and in the smallest window, where its one line is wider than the window and wraps.
+void FocusTipRun::borderless_tip_shows_whole() {
   const std::string says = "The game's window: applies when the game starts.";
   int waited = 0, shown_for = 0;
   steps({
@@ -334,12 +336,24 @@ TEST_F(FocusTipRun, TheFullscreenSettingSaysItIsTheGamesWindow) {
        },
        [&](LauncherModel*) {
          EXPECT_TRUE(focus_on("##Fullscreen")) << focus_label();
-         const ImRect tip = tooltip()->Rect();
+         const ImGuiWindow* shown = tooltip();
+         const ImRect tip = shown->Rect();
          const ImVec2 size = ImGui::GetMainViewport()->Size;
          EXPECT_TRUE(tip.Min.x >= 0 && tip.Min.y >= 0 && tip.Max.x <= size.x && tip.Max.y <= size.y)
              << "the tip at " << tip.Min.x << "," << tip.Min.y << ".." << tip.Max.x << "," << tip.Max.y;
+         // Its text fits inside it: none is cut at its edge.
+         const ImVec2 padding = ImGui::GetStyle().WindowPadding;
+         EXPECT_LE(shown->ContentSizeIdeal.x + 2 * padding.x, shown->Size.x + 0.5f)
+             << "the tip's text is " << shown->ContentSizeIdeal.x << " wide in a tip " << shown->Size.x << " wide";
        }},
   });
+}
+
+TEST_F(FocusTipRun, TheFullscreenSettingSaysItIsTheGamesWindow) { borderless_tip_shows_whole(); }
+
+TEST_F(FocusTipRun, TheFullscreenSettingsTipWrapsInTheSmallestWindow) {
+  std::ofstream(folder.file("launcher-window.ini")) << "logical_width=640\nlogical_height=600\n";
+  borderless_tip_shows_whole();
 }
 
 }  // namespace
