@@ -24,7 +24,18 @@ bool launcher_model_set_system_media_key_path(LauncherModel* m, const char* path
   m->media_key_refused = false;
   m->key_started_path[0] = '\0';
   m->key_import = LauncherKeyImport::kNone;
-  if (!m->media_key_present) return true;
+  if (!m->media_key_present) {
+    // A file the key before refused waits for a key as one chosen before any key does: its failure spoke
+    // of a key that is gone.
+    if (m->failed_disc_wants_key) {
+      lm_copy(m->pending_disc_path, m->failed_disc_path);
+      if (std::strncmp(m->error_text, m->failed_disc_error, sizeof m->error_text) == 0) m->error_text[0] = '\0';
+      m->failed_disc_path[0] = '\0';
+      m->failed_disc_error[0] = '\0';
+      m->failed_disc_wants_key = false;
+    }
+    return true;
+  }
   // The file chosen before the key, else the one the key that was there refused: with the new key it is
   // tried (again). A file that failed for another reason (damaged, unreadable) is not read once more.
   char waiting[512];

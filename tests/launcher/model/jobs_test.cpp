@@ -251,7 +251,8 @@ struct KeyedHost {
 };
 
 // A file that failed for another reason than the key is not read again on every key change; one the key
-// refused still is, after the key was cleared between, and so is one chosen before any key.
+// refused still is, after the key was cleared between (it waits for a key meanwhile), and so is one chosen
+// before any key.
 TEST(LauncherJobs, OnlyAFileTheKeyRefusedIsTriedAgainWithAnotherKey) {
   KeyedHost k("key-retry-only-refused");
   const std::string damaged = k.wad("damaged.wad", 1);
@@ -270,6 +271,11 @@ TEST(LauncherJobs, OnlyAFileTheKeyRefusedIsTriedAgainWithAnotherKey) {
   EXPECT_TRUE(k.m->media_key_refused);
   k.set_key("");
   EXPECT_EQ(g_imported.size(), 2u);
+  // With no key the refused file waits for one, as a file chosen before any key: no failure speaks of a
+  // key that is no longer there.
+  EXPECT_STREQ(k.m->pending_disc_path, wad.c_str());
+  EXPECT_STREQ(k.m->error_text, "");
+  EXPECT_STREQ(k.m->failed_disc_path, "");
   k.set_key("right");
   EXPECT_EQ(g_imported, (std::vector<std::string>{damaged, wad, wad}));
   EXPECT_STREQ(k.m->rom_path, wad.c_str());
