@@ -25,6 +25,8 @@ void launcher_binds_set_field(LauncherModel* m, int player, int row, int slot, i
 void launcher_binds_reset_player(LauncherModel* m, int player);
 // Stores a hotkey under [KeyMap] with its modifiers.
 void launcher_binds_set_hotkey(LauncherModel* m, int hotkey, s32 keycode, u32 modifiers);
+// Whether a key pressed with these modifiers is the one the hotkey is bound to.
+bool launcher_binds_hotkey_is(const LauncherModel* m, int hotkey, s32 keycode, u32 modifiers);
 void launcher_binds_set_assist_key(LauncherModel* m, int action, s32 code);
 void launcher_binds_set_camera(LauncherModel* m, int action, s32 code);
 void launcher_binds_refresh_camera(LauncherModel* m);
