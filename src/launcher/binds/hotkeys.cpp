@@ -88,3 +88,14 @@ bool launcher_binds_hotkey_is(const LauncherModel* m, int hotkey, s32 keycode, u
   set_hotkey_label(label, hotkey_text(keycode, modifiers));
   return std::strcmp(label, "(unbound)") != 0 && std::strcmp(label, m->hotkey_labels[hotkey]) == 0;
 }
+
+int launcher_binds_hotkey_clash(const LauncherModel* m, int hotkey, u32 offered) {
+  if (m == nullptr || hotkey < 0 || hotkey >= kLauncherHotkeys) return -1;
+  const char* text = m->hotkey_labels[hotkey];
+  if (text[0] == '\0' || std::strcmp(text, "(unbound)") == 0) return -1;
+  for (int other = 0; other < kLauncherHotkeys; ++other)
+    if (other != hotkey && (offered >> other & 1u) != 0 &&
+        std::strncmp(m->hotkey_labels[other], text, kLauncherBindingLabelSize) == 0)
+      return other;
+  return -1;
+}

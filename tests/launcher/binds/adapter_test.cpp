@@ -240,6 +240,28 @@ TEST_F(AdapterTest, AKeyPressedIsTheHotkeyItIsBoundTo) {
   check({{2, 0, 0, false}, {2, SDLK_F3, SDL_KMOD_LSHIFT, false}});
 }
 
+// A hotkey's key is marked when another offered hotkey has exactly its text, and names the first such one;
+// unbound hotkeys clash with nothing.
+TEST_F(AdapterTest, AHotkeyClashesWithTheFirstOtherOfferedHotkeyOnItsKey) {
+  write_config("[KeyMap]\nReset = F8\nPause = F8\nWindowBigger = Tab\nWindowSmaller = tab\n");
+  build();
+  constexpr u32 kAll = (1u << kLauncherHotkeys) - 1;
+  constexpr u32 kFirstEleven = 0x7FF;
+  struct Case {
+    int hotkey;
+    u32 offered;
+    int clash;
+  };
+  for (const Case& c :
+       {Case{1, kAll, 2}, Case{2, kAll, 1}, Case{14, kAll, 1}, Case{4, kAll, 5}, Case{5, kAll, 4}, Case{6, kAll, -1},
+        Case{11, kAll, -1}, Case{0, kAll, -1}, Case{1, kFirstEleven, 2}, Case{1, kFirstEleven & ~(1u << 2), -1},
+        Case{14, 1u << 14, -1}, Case{-1, kAll, -1}, Case{kLauncherHotkeys, kAll, -1}})
+    EXPECT_EQ(launcher_binds_hotkey_clash(&model, c.hotkey, c.offered), c.clash)
+        << "hotkey " << c.hotkey << " (" << (c.hotkey >= 0 && c.hotkey < kLauncherHotkeys ? label(c.hotkey) : "")
+        << "), offered " << std::hex << c.offered;
+  EXPECT_EQ(launcher_binds_hotkey_clash(nullptr, 1, kAll), -1);
+}
+
 // A run of the Wii host as the launcher run ends one: the edits are the settings record's, and only the
 // run's save puts them in config.ini, beside the hotkey written at once; no other file is made.
 TEST_F(AdapterTest, TheWiiHostsEditsReachConfigIniThroughTheRunsSave) {
