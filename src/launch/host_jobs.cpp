@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,11 +45,9 @@ int import_game_wad_job(const char* source, char* result, int result_size, char*
     put(error, error_size, sentence);
     return 0;
   }
-  // The bar shows the import from its first moment, and only forward.
-  float shown = 0.0f;
+  // The bar shows the import from its first moment.
   const auto report = [&](float fraction, const std::string& status) {
-    shown = std::max(shown, fraction);
-    if (progress) progress(job, shown, status.c_str());
+    if (progress) progress(job, fraction, status.c_str());
   };
   report(0.0f, "Reading the game WAD");
   const auto stat = wad_stat(request->wad);

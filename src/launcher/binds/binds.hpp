@@ -25,6 +25,11 @@ void launcher_binds_set_field(LauncherModel* m, int player, int row, int slot, i
 void launcher_binds_reset_player(LauncherModel* m, int player);
 // Stores a hotkey under [KeyMap] with its modifiers.
 void launcher_binds_set_hotkey(LauncherModel* m, int hotkey, s32 keycode, u32 modifiers);
+// Whether a key pressed with these modifiers is the one the hotkey is bound to.
+bool launcher_binds_hotkey_is(const LauncherModel* m, int hotkey, s32 keycode, u32 modifiers);
+// The first other hotkey among `offered` (bit i for hotkey i) bound to the same key as `hotkey`, or -1 when
+// none is or `hotkey` is unbound.
+int launcher_binds_hotkey_clash(const LauncherModel* m, int hotkey, u32 offered);
 void launcher_binds_set_assist_key(LauncherModel* m, int action, s32 code);
 void launcher_binds_set_camera(LauncherModel* m, int action, s32 code);
 void launcher_binds_refresh_camera(LauncherModel* m);

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,20 @@ void set_hotkey_label(char (&label)[kLauncherBindingLabelSize], std::string_view
   label[n] = '\0';
 }
 
+// The text a hotkey is stored as for a key and its modifiers: "Ctrl+", "Alt+", "Shift+" and the key's
+// name; "None" for no key or a key without a name.
+std::string hotkey_text(s32 keycode, u32 modifiers) {
+  const std::string_view name = keycode != 0 ? tkui_keycode_name(keycode) : "";
+  if (name.empty()) return "None";
+  std::string text;
+  if (modifiers & kModCtrl) text += "Ctrl+";
+  if (modifiers & kModAlt) text += "Alt+";
+  if (modifiers & kModShift) text += "Shift+";
+  text += name;
+  if (text.size() > kHotkeyTextMax) text.resize(kHotkeyTextMax);
+  return text;
+}
+
 }  // namespace
 
 namespace launcher_binds {
@@ -62,18 +77,25 @@ void load_hotkeys(LauncherModel* m) {
 
 void launcher_binds_set_hotkey(LauncherModel* m, int hotkey, s32 keycode, u32 modifiers) {
   if (m == nullptr || hotkey < 0 || hotkey >= kLauncherHotkeys) return;
-  std::string text = "None";
-  if (keycode != 0) {
-    const std::string_view name = tkui_keycode_name(keycode);
-    if (!name.empty()) {
-      text.clear();
-      if (modifiers & kModCtrl) text += "Ctrl+";
-      if (modifiers & kModAlt) text += "Alt+";
-      if (modifiers & kModShift) text += "Shift+";
-      text += name;
-      if (text.size() > kHotkeyTextMax) text.resize(kHotkeyTextMax);
-    }
-  }
+  const std::string text = hotkey_text(keycode, modifiers);
   launcher_ini_kv_write(launcher_binds::config_path(), "KeyMap", kHotkeys[hotkey].key, text.c_str());
   set_hotkey_label(m->hotkey_labels[hotkey], text);
+}
+
+bool launcher_binds_hotkey_is(const LauncherModel* m, int hotkey, s32 keycode, u32 modifiers) {
+  if (m == nullptr || hotkey < 0 || hotkey >= kLauncherHotkeys) return false;
+  char label[kLauncherBindingLabelSize];
+  set_hotkey_label(label, hotkey_text(keycode, modifiers));
+  return std::strcmp(label, "(unbound)") != 0 && std::strcmp(label, m->hotkey_labels[hotkey]) == 0;
+}
+
+int launcher_binds_hotkey_clash(const LauncherModel* m, int hotkey, u32 offered) {
+  if (m == nullptr || hotkey < 0 || hotkey >= kLauncherHotkeys) return -1;
+  const char* text = m->hotkey_labels[hotkey];
+  if (text[0] == '\0' || std::strcmp(text, "(unbound)") == 0) return -1;
+  for (int other = 0; other < kLauncherHotkeys; ++other)
+    if (other != hotkey && (offered >> other & 1u) != 0 &&
+        std::strncmp(m->hotkey_labels[other], text, kLauncherBindingLabelSize) == 0)
+      return other;
+  return -1;
 }

@@ -144,6 +144,18 @@ void launcher_model_reset_player_bindings(LauncherModel* m, int player) {
   std::copy_n(m->defaults.binding_pad[p], kLauncherBindingRows, m->settings.binding_pad[p]);
 }
 
+u32 launcher_model_rows_sharing(const LauncherModel* m, int player, int row, int count, bool pad) {
+  if (m == nullptr || player < 0 || player >= kLauncherMaxPlayers) return 0;
+  count = std::clamp(count, 0, kLauncherBindingRows);
+  if (row < 0 || row >= count) return 0;
+  const s32* codes = pad ? m->settings.binding_pad[player] : m->settings.binding_key[player];
+  u32 rows = 0;
+  if (codes[row] <= 0) return rows;
+  for (int b = 0; b < count; ++b)
+    if (b != row && codes[b] == codes[row]) rows |= 1u << b;
+  return rows;
+}
+
 void launcher_model_reset_assist_bindings(LauncherModel* m) {
   if (m == nullptr) return;
   if (!m->host_shortcut_keys_locked) {

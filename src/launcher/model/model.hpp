@@ -466,4 +466,7 @@ void launcher_model_cancel_hk_capture(LauncherModel* m);
 // The pad code an assist action stores for a captured button.
 s32 launcher_model_assist_pad_button_capture_binding(const LauncherModel* m, int action, int button);
 void launcher_model_reset_player_bindings(LauncherModel* m, int player);
+// The other rows among the player's first `count` bound to the same key (or pad input) as `row`, bit b for
+// row b; none when `row` is unbound.
+u32 launcher_model_rows_sharing(const LauncherModel* m, int player, int row, int count, bool pad);
 void launcher_model_reset_assist_bindings(LauncherModel* m);

@@ -201,6 +201,67 @@ TEST_F(AdapterTest, AHotkeyReachesKeyMapAtOnceAndReadsBackInANewProcess) {
   EXPECT_EQ(read_text(labels), "Ctrl+Shift+R\nAlt+Keypad +\n#\n(unbound)\n");
 }
 
+// A key pressed is known as a hotkey's by the text the hotkey is stored as, whichever way it was bound: read
+// from config.ini, or captured, with either side's modifier, and also when its text is longer than a label.
+TEST_F(AdapterTest, AKeyPressedIsTheHotkeyItIsBoundTo) {
+  write_config("[KeyMap]\nReset = Ctrl+R\n");
+  build();
+  constexpr u32 kLeftCtrl = SDL_KMOD_LCTRL, kRightCtrl = SDL_KMOD_RCTRL, kAlt = SDL_KMOD_LALT;
+  constexpr u32 kAllThree = SDL_KMOD_LCTRL | SDL_KMOD_RALT | SDL_KMOD_LSHIFT;
+  struct Press {
+    int hotkey;
+    s32 key;
+    u32 mods;
+    bool is;
+  };
+  const auto check = [&](std::initializer_list<Press> presses) {
+    for (const Press& p : presses)
+      EXPECT_EQ(launcher_binds_hotkey_is(&model, p.hotkey, p.key, p.mods), p.is)
+          << "hotkey " << p.hotkey << " (" << label(p.hotkey) << "), key " << p.key << ", modifiers " << p.mods;
+  };
+  check({{0, SDLK_RETURN, SDL_KMOD_RALT, true},
+         {0, SDLK_RETURN, 0, false},
+         {0, SDLK_RETURN, kAlt | SDL_KMOD_LSHIFT, false},
+         {1, SDLK_R, kRightCtrl, true},
+         {1, SDLK_T, kLeftCtrl, false},
+         {5, 0, 0, false},
+         {-1, SDLK_R, kLeftCtrl, false},
+         {kLauncherHotkeys, SDLK_R, kLeftCtrl, false}});
+
+  launcher_binds_set_hotkey(&model, 0, SDLK_KP_MEMSUBTRACT, kAllThree);
+  ASSERT_GT(std::strlen("Ctrl+Alt+Shift+Keypad MemSubtract"), sizeof model.hotkey_labels[0] - 1);
+  launcher_binds_set_hotkey(&model, 2, SDLK_F3, SDL_KMOD_RSHIFT);
+  check({{0, SDLK_KP_MEMSUBTRACT, SDL_KMOD_RCTRL | SDL_KMOD_LALT | SDL_KMOD_RSHIFT, true},
+         {0, SDLK_KP_MEMSUBTRACT, kLeftCtrl | kAlt, false},
+         {0, SDLK_RETURN, kAlt, false},
+         {2, SDLK_F3, SDL_KMOD_LSHIFT, true},
+         {2, SDLK_F3, 0, false}});
+  launcher_binds_set_hotkey(&model, 2, 0, 0);
+  check({{2, 0, 0, false}, {2, SDLK_F3, SDL_KMOD_LSHIFT, false}});
+}
+
+// A hotkey's key is marked when another offered hotkey has exactly its text, and names the first such one;
+// unbound hotkeys clash with nothing.
+TEST_F(AdapterTest, AHotkeyClashesWithTheFirstOtherOfferedHotkeyOnItsKey) {
+  write_config("[KeyMap]\nReset = F8\nPause = F8\nWindowBigger = Tab\nWindowSmaller = tab\n");
+  build();
+  constexpr u32 kAll = (1u << kLauncherHotkeys) - 1;
+  constexpr u32 kFirstEleven = 0x7FF;
+  struct Case {
+    int hotkey;
+    u32 offered;
+    int clash;
+  };
+  for (const Case& c :
+       {Case{1, kAll, 2}, Case{2, kAll, 1}, Case{14, kAll, 1}, Case{4, kAll, 5}, Case{5, kAll, 4}, Case{6, kAll, -1},
+        Case{11, kAll, -1}, Case{0, kAll, -1}, Case{1, kFirstEleven, 2}, Case{1, kFirstEleven & ~(1u << 2), -1},
+        Case{14, 1u << 14, -1}, Case{-1, kAll, -1}, Case{kLauncherHotkeys, kAll, -1}})
+    EXPECT_EQ(launcher_binds_hotkey_clash(&model, c.hotkey, c.offered), c.clash)
+        << "hotkey " << c.hotkey << " (" << (c.hotkey >= 0 && c.hotkey < kLauncherHotkeys ? label(c.hotkey) : "")
+        << "), offered " << std::hex << c.offered;
+  EXPECT_EQ(launcher_binds_hotkey_clash(nullptr, 1, kAll), -1);
+}
+
 // A run of the Wii host as the launcher run ends one: the edits are the settings record's, and only the
 // run's save puts them in config.ini, beside the hotkey written at once; no other file is made.
 TEST_F(AdapterTest, TheWiiHostsEditsReachConfigIniThroughTheRunsSave) {

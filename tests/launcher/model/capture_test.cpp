@@ -78,4 +78,49 @@ TEST(LauncherCapture, LockedAssistEntriesRefuseKeysAndStoreUnboundPadsAsMinusOne
   EXPECT_EQ(m->settings.host_shortcut_key[0], 43);
 }
 
+// The rows of a player's grid that share a key or a pad input with a row: by its own kind of binding and
+// player, within the rows the grid shows; unbound rows (0, or -1 for a pad) share nothing.
+TEST(LauncherCapture, RowsSharingAnInputAreTheOthersWithTheSameCode) {
+  LauncherTestHost host("wii");
+  ModelHolder m;
+  m.init(&host.settings, &host.config);
+  auto& keys = m->settings.binding_key;
+  auto& pads = m->settings.binding_pad;
+  for (int p = 0; p < kLauncherMaxPlayers; ++p)
+    for (int r = 0; r < kLauncherBindingRows; ++r) keys[p][r] = pads[p][r] = 0;
+  keys[0][2] = keys[0][5] = keys[0][9] = keys[0][23] = 44;
+  keys[0][3] = 10;
+  pads[0][3] = 10;
+  pads[0][4] = pads[0][6] = -1;
+  pads[0][7] = pads[0][8] = 1003;
+  keys[1][2] = 44;
+  struct Case {
+    int player, row, count;
+    bool pad;
+    std::vector<int> rows;
+  };
+  for (const Case& c : std::vector<Case>{{0, 2, 24, false, {5, 9, 23}},
+                                         {0, 23, 24, false, {2, 5, 9}},
+                                         {0, 2, 8, false, {5}},
+                                         {0, 9, 8, false, {}},
+                                         {0, 3, 24, false, {}},
+                                         {0, 0, 24, false, {}},
+                                         {0, 4, 24, true, {}},
+                                         {0, 7, 24, true, {8}},
+                                         {0, 3, 24, true, {}},
+                                         {1, 2, 24, false, {}},
+                                         {0, 2, 99, false, {5, 9, 23}},
+                                         {-1, 2, 24, false, {}},
+                                         {kLauncherMaxPlayers, 2, 24, false, {}},
+                                         {0, -1, 24, false, {}}}) {
+    const u32 mask = launcher_model_rows_sharing(m.get(), c.player, c.row, c.count, c.pad);
+    std::vector<int> rows;
+    for (int b = 0; b < 32; ++b)
+      if ((mask >> b & 1u) != 0) rows.push_back(b);
+    EXPECT_EQ(rows, c.rows) << "player " << c.player << ", row " << c.row << " of " << c.count
+                            << (c.pad ? ", pad" : ", keys");
+  }
+  EXPECT_EQ(launcher_model_rows_sharing(nullptr, 0, 2, 24, false), 0u);
+}
+
 }  // namespace

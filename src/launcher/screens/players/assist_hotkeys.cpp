@@ -47,8 +47,6 @@ u32 offered_hotkeys(const LauncherModel* m) {
   return mask & ((1u << kLauncherHotkeys) - 1);
 }
 
-bool hotkey_unbound(const char* text) { return text[0] == '\0' || std::strcmp(text, "(unbound)") == 0; }
-
 }  // namespace
 
 bool assist_pad_column_available(const LauncherModel* m) {
@@ -211,13 +209,7 @@ void panel_hotkeys_draw(LauncherModel* m, const LauncherTheme* theme_ptr) {
         ImGui::SetCursorPosX(start + name_width + 16);
         const bool listening = m->hotkey_capturing && m->hotkey_capture_index == i;
         const char* text = m->hotkey_labels[i];
-        int clash = -1;
-        if (!listening && !hotkey_unbound(text)) {
-          for (int j = 0; j < kLauncherHotkeys && clash < 0; ++j)
-            if (j != i && (offered >> j & 1u) != 0 &&
-                std::strncmp(m->hotkey_labels[j], text, kLauncherBindingLabelSize) == 0)
-              clash = j;
-        }
+        const int clash = listening ? -1 : launcher_binds_hotkey_clash(m, i, offered);
         char label[kLauncherBindingLabelSize + 16];
         std::snprintf(label, sizeof label, "%s###hk",
                       listening         ? tr("[ press... ]")

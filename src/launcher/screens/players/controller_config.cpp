@@ -114,11 +114,10 @@ void append_id(const LauncherModel* m, char* text, std::size_t size, int binding
 // The other rows of the player's grid bound to the same key (or pad input) as `binding`, their names
 // comma-separated; empty when none is, or the binding is unbound.
 std::string rows_sharing(const LauncherModel* m, int player, int binding, int count, bool pad) {
-  const s32* codes = pad ? m->settings.binding_pad[player] : m->settings.binding_key[player];
+  const u32 sharing = launcher_model_rows_sharing(m, player, binding, count, pad);
   std::string rows;
-  if (codes[binding] <= 0) return rows;
   for (int b = 0; b < count; ++b)
-    if (b != binding && codes[b] == codes[binding])
+    if ((sharing >> b & 1u) != 0)
       rows += (rows.empty() ? "" : ", ") + std::string(tr(launcher_model_button_label(m, b)));
   return rows;
 }

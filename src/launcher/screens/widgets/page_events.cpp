@@ -8,9 +8,9 @@
 #include <imgui_impl_sdl3.h>
 #include <imgui_internal.h>
 
-#include <string>
 #include <vector>
 
+#include "launcher/binds/binds.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/shell/platform.hpp"
@@ -50,17 +50,6 @@ int s_batch_frame = -1;
 SDL_Keymod s_batch_mods = SDL_KMOD_NONE;
 bool s_batch_pressed = false;
 
-// The key as the hotkeys panel writes it: "Ctrl+", "Alt+", "Shift+" and SDL's key name.
-std::string hotkey_text(const SDL_KeyboardEvent& key) {
-  const char* name = SDL_GetKeyName(key.key);
-  if (name == nullptr || name[0] == '\0') return {};
-  std::string text;
-  if ((key.mod & SDL_KMOD_CTRL) != 0) text += "Ctrl+";
-  if ((key.mod & SDL_KMOD_ALT) != 0) text += "Alt+";
-  if ((key.mod & SDL_KMOD_SHIFT) != 0) text += "Shift+";
-  return text + name;
-}
-
 // A key that a text box taking the keys would type or edit with: a character, Enter, Tab, Backspace or
 // Delete, or the keypad's, with no Ctrl, Alt or system key held.
 bool typed_in_a_box(const SDL_KeyboardEvent& key) {
@@ -75,8 +64,7 @@ bool fullscreen_key(const LauncherModel* m, const SDL_KeyboardEvent& key) {
   if ((key.key == SDLK_RETURN || key.key == SDLK_KP_ENTER) && (key.mod & SDL_KMOD_ALT) != 0) return true;
   // The person's own Fullscreen key goes to the text box being typed in when it is one the box takes.
   if (m == nullptr || typed_in_a_box(key)) return false;
-  const char* bound = m->hotkey_labels[0];
-  return bound[0] != '\0' && hotkey_text(key) == bound;
+  return launcher_binds_hotkey_is(m, 0, static_cast<s32>(key.key), key.mod);
 }
 
 // The window's place on the screen when `motion` happened: the place its last move taken gave it, else
