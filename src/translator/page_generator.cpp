@@ -18,6 +18,7 @@
 #include "translator/page_carry.hpp"
 #include "translator/page_emitter.hpp"
 #include "translator/page_loops.hpp"
+#include "translator/page_pairs.hpp"
 #include "translator/page_products.hpp"
 #include "translator/page_run_on.hpp"
 #include "translator/page_word.hpp"
@@ -499,6 +500,18 @@ GeneratedPage generate(u32 page, std::span<const u8> bytes, std::span<const Hook
       em.singles = em.float_facts.singles[k];
       em.fp_on = em.float_facts.fp_on[k];
       em.fpscr_kept = em.keeps_fpscr(loop);
+      if (k < kWords && ends[k] <= kWords &&
+          std::none_of(em.has_site.begin() + k, em.has_site.begin() + ends[k], [](bool b) { return b; })) {
+        const PairRoundNames names{[&](u32 r) { return em.gpr_text(r); },
+                                   ((em.mask(loop) >> runtime::kLocalCtr) & 1) != 0 ? "gpr[32]" : "s->ctr",
+                                   em.carry_local ? std::string(em.carry_name()) : std::string()};
+        if (const std::optional<PairRounds> rounds = pair_rounds(em.words, k, ends[k], names)) {
+          em.out += rounds->text;
+          // The rounds leave the carry as the block's words do, and the block's ways out before its own
+          // carrying words store it.
+          if (rounds->sets_carry) em.carry_changed = true;
+        }
+      }
     }
     const HookSite* h = site_at(sites, page + 4 * k);
     if (h != nullptr && em.site(k, *h)) continue;

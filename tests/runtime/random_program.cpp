@@ -500,6 +500,44 @@ struct Generator {
     }
   }
 
+  // A counted loop of one block of 64-bit work in 32-bit pairs, whose rounds a page runs whole with the
+  // pairs as 64-bit values: products of a pair by a pair (three mullw, a mulhwu and two adds), sums by addc
+  // and adde, rotates across a pair (two shifts and two rlwimi), word loads and stores in the buffer and
+  // sums, on registers that may alias; one to four rounds.
+  void pair_loop() {
+    out << "li 0," << 1 + below(4) << "\n  mtctr 0\n2:\n";
+    for (u32 n = 2 + below(5); n > 0; --n) {
+      const u32 high = gpr();
+      const u32 low = gpr();
+      const u32 x = gpr();
+      const u32 y = gpr();
+      switch (below(5)) {
+        case 0: {
+          const u32 cross = gpr();
+          const u32 sum = gpr();
+          out << "  mullw " << cross << "," << x << "," << high << "\n  mullw " << sum << "," << y << "," << low
+              << "\n  add " << sum << "," << sum << "," << cross << "\n  mulhwu " << cross << "," << x << "," << low
+              << "\n  mullw " << gpr() << "," << x << "," << low << "\n  add " << gpr() << "," << sum << "," << cross
+              << "\n";
+          break;
+        }
+        case 1:
+          out << "  addc " << low << "," << low << "," << x << "\n  adde " << high << "," << high << "," << y << "\n";
+          break;
+        case 2: {
+          const u32 shift = 1 + below(31);
+          out << "  srwi " << x << "," << low << "," << 32 - shift << "\n  rlwimi " << x << "," << high << "," << shift
+              << ",0," << 31 - shift << "\n  srwi " << y << "," << high << "," << 32 - shift << "\n  rlwimi " << y
+              << "," << low << "," << shift << ",0," << 31 - shift << "\n";
+          break;
+        }
+        case 3: out << "  " << (coin() ? "stw " : "lwz ") << x << "," << 4 * below(kBufferSize / 4) << "(30)\n"; break;
+        default: out << "  " << (coin() ? "add " : "xor ") << x << "," << y << "," << high << "\n"; break;
+      }
+    }
+    out << "  bdnz 2b";
+  }
+
   // A low-bit select whose words have up to two instructions between each: mostly integer work, which a
   // page may keep the select across where it leaves the select's registers alone, now and then an access,
   // a branch to the next word, a read of t or a rewrite of t, s or x, across which it may not.
@@ -773,6 +811,8 @@ struct Generator {
         memory_instruction();
       } else if (options.floating && (pick < 6 || !options.integer)) {
         float_instruction();
+      } else if (options.products && pick == 4 && below(3) == 0) {
+        pair_loop();
       } else if (options.products && pick < 5) {
         product_pair();
       } else if (options.selects && pick == 4) {

@@ -29,7 +29,8 @@ struct RandomProgramOptions {
   // in some of these (see the generator), so that it is for runs of ours against each other.
   bool fpscr_modes = false;
   // The low and high words of 32 x 32 products of the same registers, with other integer work, a branch
-  // to the next word or a rewrite of an operand between them.
+  // to the next word or a rewrite of an operand between them; and counted loops of 64-bit work in 32-bit
+  // pairs (products, sums and rotates of pairs, with word accesses).
   bool products = false;
   // Low-bit selects (clrlwi t,s,31; neg t,t; and t,t,x, or x,t) with integer work, an access, a branch to
   // the next word or a rewrite of one of their registers between the words, and runs of bitwise CRC steps

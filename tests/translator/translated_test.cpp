@@ -1092,6 +1092,7 @@ TEST_F(Translated, ALoopKeepingItsRegistersInTheHostLeavesThemAsInterpretedAtAFa
     g.cpu.gpr[5] = kRounds;
     g.cpu.gpr[6] = 0xFFFF1234;  // so that the sum of the second loop carries
     g.cpu.gpr[10] = 0x55AA;
+    g.cpu.gpr[11] = 0x9E3779B1;  // with r10, the pair that the pair loops multiply by
   };
   struct Case {
     const char* fault_loop;
@@ -1099,7 +1100,7 @@ TEST_F(Translated, ALoopKeepingItsRegistersInTheHostLeavesThemAsInterpretedAtAFa
     u32 stores;  // a round
   };
   for (const Case& c : {Case{"fault_loop", "carry_loop", 1}, Case{"wide_fault_loop", "wide_sum_loop", 2},
-                        Case{"wide_again_fault_loop", "wide_again_loop", 2}}) {
+                        Case{"wide_again_fault_loop", "wide_again_loop", 2}, Case{"pair_fault_loop", "pair_loop", 2}}) {
     SCOPED_TRACE(c.loop);
     {
       SCOPED_TRACE("a store that faults");
@@ -1154,6 +1155,49 @@ TEST_F(Translated, ALoopKeepingItsRegistersInTheHostLeavesThemAsInterpretedAtAFa
       EXPECT_EQ(gcn_run(&translated.cpu, stop_pc), GcnRunEnd::kStopPc);
       expect_same_state(interpreted.cpu, translated.cpu);
       EXPECT_LE(gcn_dispatch_stats(&translated.cpu).native_calls, 2u) << "the rounds ran in the page";
+    }
+  }
+}
+
+// The rounds that a page runs whole with their 32-bit pairs as 64-bit values leave the interpreter's state
+// for every count of rounds, and where the loads of a later round leave RAM (and go their slow way): the
+// rounds before leave every register and the carry as the block's own words do.
+TEST_F(Translated, PairRoundsLeaveTheInterpretersStateForEveryCountAndWhereTheirLoadsLeaveRam) {
+  constexpr u32 kScratch = 0x80F00000;
+  const u32 main_address = symbol("main");
+  const u32 stop_pc = symbol("_exit");
+  const auto start = [&](Guest& g, u32 loads, u32 rounds) {
+    while (g.cpu.pc != main_address) gcn_interpreter_step(&g.cpu);
+    g.cpu.pc = symbol("pair_loop");
+    g.cpu.lr = stop_pc;
+    g.cpu.gpr[3] = kScratch;
+    g.cpu.gpr[4] = loads;
+    g.cpu.gpr[5] = rounds;
+    g.cpu.gpr[6] = 0x89ABCDEF;
+    g.cpu.gpr[7] = 0xFFFFFFF0;  // so that the first sum carries
+    g.cpu.gpr[10] = 0x85EBCA77;
+    g.cpu.gpr[11] = 0xC2B2AE3D;
+  };
+  struct Case {
+    u32 loads;
+    u32 rounds;
+  };
+  const u32 end_of_ram = 0x80000000 + kGcnMem1Size;
+  for (const Case& c :
+       {Case{main_address, 1}, Case{main_address, 2}, Case{main_address, 3}, Case{main_address, 4},
+        Case{main_address, 9}, Case{end_of_ram - 8 * 5, 9}, Case{end_of_ram - 8 * 2, 9}, Case{end_of_ram - 4, 9}}) {
+    SCOPED_TRACE(::testing::Message() << c.rounds << " rounds loading from 0x" << std::hex << c.loads);
+    Guest interpreted;
+    start(interpreted, c.loads, c.rounds);
+    EXPECT_EQ(gcn_run(&interpreted.cpu, stop_pc), GcnRunEnd::kStopPc);
+    Guest translated;
+    ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+    start(translated, c.loads, c.rounds);
+    EXPECT_EQ(gcn_run(&translated.cpu, stop_pc), GcnRunEnd::kStopPc);
+    expect_same_state(interpreted.cpu, translated.cpu);
+    for (u32 k = 0; k < 16; ++k) {
+      EXPECT_EQ(mem_read32_legacy(&translated.cpu, kScratch + 4 * k),
+                mem_read32_legacy(&interpreted.cpu, kScratch + 4 * k));
     }
   }
 }

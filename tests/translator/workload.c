@@ -920,6 +920,43 @@ __asm__(".text\n" WIDE_SUM_LOOP("wide_fault_loop") WIDE_SUM_LOOP("wide_sum_loop"
   "  blr\n"
 __asm__(".text\n" WIDE_AGAIN_LOOP("wide_again_fault_loop") WIDE_AGAIN_LOOP("wide_again_loop"));
 
+/* Never called by main either: 64-bit arithmetic in 32-bit pairs, as a hash's rounds make it: a word pair
+   loaded little-endian through r4, multiplied by the pair (r11, r10) (three mullw, a mulhwu and two adds),
+   added to the pair (r6, r7) with addc and adde, rotated left by 31 (two shifts and two rlwimi), one half
+   stored below the stack and loaded back; each round first stores the pair as the last one left it through
+   r3, so that a store that faults finds that round's carry. The page runs whole rounds of it with the pairs
+   as 64-bit values. Two copies, as above. */
+#define PAIR_LOOP(name)       \
+  ".globl " name "\n" name    \
+  ":\n"                       \
+  "  mtctr 5\n"               \
+  "1:\n"                      \
+  "  stw 6, 0(3)\n"           \
+  "  stw 7, 4(3)\n"           \
+  "  lwbrx 8, 0, 4\n"         \
+  "  li 12, 4\n"              \
+  "  lwbrx 9, 12, 4\n"        \
+  "  mullw 12, 8, 11\n"       \
+  "  mullw 0, 10, 9\n"        \
+  "  add 0, 0, 12\n"          \
+  "  mulhwu 12, 8, 10\n"      \
+  "  mullw 8, 8, 10\n"        \
+  "  add 9, 0, 12\n"          \
+  "  addc 7, 7, 8\n"          \
+  "  adde 6, 6, 9\n"          \
+  "  srwi 8, 6, 1\n"          \
+  "  rlwimi 8, 7, 31, 0, 0\n" \
+  "  srwi 9, 7, 1\n"          \
+  "  rlwimi 9, 6, 31, 0, 0\n" \
+  "  stw 8, -16(1)\n"         \
+  "  mr 6, 9\n"               \
+  "  lwz 7, -16(1)\n"         \
+  "  addi 3, 3, 8\n"          \
+  "  addi 4, 4, 8\n"          \
+  "  bdnz 1b\n"               \
+  "  blr\n"
+__asm__(".text\n" PAIR_LOOP("pair_fault_loop") PAIR_LOOP("pair_loop"));
+
 /* Never called by main either: a loop whose compares and record form set CR7, CR0 and CR6 every round, the
    page keeping those fields apart from the rest of the condition register, with the whole register read
    (mfcr) and written by field (mtcrf) inside the loop, a bit set from two of them (cror), a load through r3
