@@ -223,4 +223,33 @@ TEST_F(PageViewRun, ATipShownForTheKeyboardFocusCoversNoControlBesideIt) {
   });
 }
 
+// Over a running game the game's WAD and its key cannot change: their controls are dim, and the page says
+// why under them, on the home page and on Settings, reached by keys.
+TEST_F(PageViewRun, OverARunningGameTheDimImportAndKeySayWhy) {
+  prepare = wad_installed;
+  in_game = true;
+  media_name = "Game WAD";
+  key_title = "Wii common key";
+  const auto dim = [&](const char* label) {
+    const ScreenItem* item = items.find(label);
+    return item != nullptr && (item->item_flags & ImGuiItemFlags_Disabled) != 0;
+  };
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel*) {
+         items.record_text();
+         tabbed_from = 0;
+       }},
+      {[&](LauncherModel*) { return dim("Import game WAD") && items.shows_text("Game WAD"); },
+       [&](LauncherModel*) {
+         EXPECT_TRUE(items.shows_text("The game is running: quit it to change the game WAD.")) << items.text();
+       }},
+      {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel* m) { return m->view == kViewSettings && dim("Select key file..."); },
+       [&](LauncherModel*) {
+         EXPECT_TRUE(items.shows_text("The game is running: quit it to change the Wii common key.")) << items.text();
+       }},
+  });
+}
+
 }  // namespace
