@@ -22,7 +22,7 @@
 #include "launcher_host/launcher_host.hpp"
 #include "launcher_screen/launcher_run_driver.hpp"
 #include "launcher_screen/pad_navigator.hpp"
-#include "page_view_run.hpp"
+#include "page_run_names.hpp"
 #include "support/display_tools.hpp"
 #include "support/temporary_folder.hpp"
 #include "virtual_gamepads.hpp"
@@ -30,7 +30,6 @@
 namespace {
 
 using sablon::testing::LauncherTestHost;
-using sablon::testing::ScreenItem;
 using sablon::testing::TemporaryFolder;
 
 using Step = std::pair<std::function<bool(LauncherModel*)>, std::function<void(LauncherModel*)>>;

@@ -14,19 +14,9 @@
 #include <vector>
 
 #include "launcher_screen/item_registry.hpp"
-#include "page_view_run.hpp"
+#include "page_run_names.hpp"
 
 namespace {
-
-using sablon::testing::body;
-using sablon::testing::in_body;
-using sablon::testing::kRefusal;
-using sablon::testing::light_pixels;
-using sablon::testing::PageViewRun;
-using sablon::testing::ScreenItem;
-using sablon::testing::seen_in_body;
-using sablon::testing::Step;
-using sablon::testing::window_shot;
 
 // The pixels of the focus ring's cyan in a capture (dimmed on the backdrop's scan lines, blended at its
 // edges), in the band of six rows just outside an item's top (`top`) or bottom edge, the ring's reach.

@@ -14,13 +14,9 @@
 #include <vector>
 
 #include "launcher_host/one_feature_mods.hpp"
-#include "page_keys_run.hpp"
+#include "page_run_names.hpp"
 
 namespace {
-
-using sablon::testing::PageKeysRun;
-using sablon::testing::refuse_wad;
-using sablon::testing::ScreenItem;
 
 // The game package's one gameplay mod.
 struct HomeLockMods : sablon::testing::OneFeatureMods<HomeLockMods> {
