@@ -185,25 +185,23 @@ TEST_F(ComboRun, TheInputSourceBoxFitsItsLongestChoice) {
   };
   // The box holds `text` with room before its arrow: in the box as the display shows it, the strip just
   // before the arrow is clear of strokes, where a cut text runs up to it. Only the box is taken from the
-  // display, with the window moved to its corner, so that a display smaller than the window still shows it.
+  // window, moved to the display's corner, so that a display smaller than the window still shows it.
   const auto whole = [&](const char* text, const std::string& shot_name) {
     const ScreenItem* box = combo("##csrc");
     ASSERT_NE(box, nullptr);
     const ImGuiStyle& style = ImGui::GetStyle();
     const float arrow = ImGui::GetFrameHeight();
     EXPECT_GE(box->x1 - box->x0, ImGui::CalcTextSize(text).x + style.FramePadding.x + arrow) << text;
-    int left = 0, top = 0;
     SDL_Window** shown = SDL_GetWindows(nullptr);
-    SDL_GetWindowPosition(shown[0], &left, &top);
+    const unsigned long x11 = sablon::testing::x11_window(shown[0]);
     SDL_free(shown);
     const int w = static_cast<int>(box->x1 - box->x0), h = static_cast<int>(box->y1 - box->y0);
     const std::string raw = folder.file(shot_name + ".rgb");
-    ASSERT_EQ(
-        sablon::testing::display_command("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) +
-                                         "+" + std::to_string(left + static_cast<int>(box->x0)) + "+" +
-                                         std::to_string(top + static_cast<int>(box->y0)) + " -depth 8 " +
-                                         sablon::testing::shell_word("rgb:" + raw)),
-        0);
+    ASSERT_EQ(sablon::testing::display_command(
+                  "import -window " + std::to_string(x11) + " -crop " + std::to_string(w) + "x" + std::to_string(h) +
+                  "+" + std::to_string(static_cast<int>(box->x0)) + "+" + std::to_string(static_cast<int>(box->y0)) +
+                  " -depth 8 " + sablon::testing::shell_word("rgb:" + raw)),
+              0);
     std::ifstream file(raw, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
     ASSERT_EQ(bytes.size(), static_cast<std::size_t>(w) * h * 3) << "the box is not all on the display";
