@@ -103,6 +103,11 @@ std::string optimize_blocked(const LauncherModel& m, Translate tr) {
   return fill(tr("Import the %s first."), {tr(media_in_sentence(m).c_str())});
 }
 
+std::string in_game_blocked(const LauncherModel& m, const char* what, Translate tr) {
+  if (!m.in_game) return {};
+  return fill(tr("The game is running: quit it to change the %s."), {tr(what)});
+}
+
 KeyState key_state(const LauncherModel& m) {
   if (!m.media_key_present) return {"Required"};
   if (!m.media_key_refused) return {"Ready", true};

@@ -61,6 +61,9 @@ std::string media_in_sentence(const LauncherModel& m);
 // Why the host's optimisation is dim, written under it: it builds the game again, so it waits for the
 // game's media. Empty once there is a game.
 std::string optimize_blocked(const LauncherModel& m, Translate tr);
+// Why the game's files and key cannot change now, written under their dim controls: the launcher runs over
+// the game; empty otherwise. `what` is the thing the controls change ("game WAD", "Wii common key").
+std::string in_game_blocked(const LauncherModel& m, const char* what, Translate tr);
 
 // The import a key change began by itself (the file chosen before the key, or the one the key before did
 // not open): shown beside the key, where the person chose it, while it runs and once it has ended.

@@ -50,7 +50,10 @@ void draw_source_card(LauncherModel* m, const LauncherTheme& theme, int player) 
   }
   ImGui::TextColored(vec(theme.accent2), "%s %d", tr("CONTROLLER - PLAYER"), player + 1);
   row_label("Input source", &theme);
-  ImGui::SetNextItemWidth(200);
+  // Wide enough for the longest choice, so that no source's name is cut, within the card.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float fitted = source_choices_width(m, player) + style.FramePadding.x * 2 + ImGui::GetFrameHeight();
+  ImGui::SetNextItemWidth(std::min(std::max(200.0f, fitted), ImGui::GetContentRegionAvail().x));
   if (begin_combo("##csrc", tr(launcher_model_player_src_label(m, player)))) {
     draw_source_selectables(m, player);
     ImGui::EndCombo();

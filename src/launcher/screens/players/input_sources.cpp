@@ -52,6 +52,23 @@ void assign(LauncherModel* m, int player, int kind, int instance, const char* na
 
 bool is_gamepad(const LauncherModel* m, int p) { return settings_of(m).controller_source[p] == kSourceGamepad; }
 
+// The label pad `i` of the connected list is shown under: on the consoles that assign a physical pad,
+// pads of one name are told apart by their order.
+void connected_pad_label(int i, bool physical, char* label, std::size_t size) {
+  const char* name = g_pads[i].name[0] != '\0' ? g_pads[i].name : "Gamepad";
+  int same_before = 0, same_all = 0;
+  for (int k = 0; k < g_pad_count && k < kLauncherMaxPads; ++k) {
+    const char* other = g_pads[k].name[0] != '\0' ? g_pads[k].name : "Gamepad";
+    if (std::strcmp(other, name) != 0) continue;
+    ++same_all;
+    if (k <= i) ++same_before;
+  }
+  if (physical && same_all > 1)
+    std::snprintf(label, size, "%s (%d)", name, same_before);
+  else
+    std::snprintf(label, size, "%s", name);
+}
+
 // The pads SDL lists now, with the label each is shown under.
 void connected_pads(LauncherModel* m, int player) {
   const bool physical = physical_console(m);
@@ -67,19 +84,8 @@ void connected_pads(LauncherModel* m, int player) {
   }
   for (int i = 0; i < g_pad_count && i < kLauncherMaxPads; ++i) {
     const LauncherInputDevice& pad = g_pads[i];
-    const char* name = pad.name[0] != '\0' ? pad.name : "Gamepad";
     char label[kItemText];
-    int same_before = 0, same_all = 0;
-    for (int k = 0; k < g_pad_count && k < kLauncherMaxPads; ++k) {
-      const char* other = g_pads[k].name[0] != '\0' ? g_pads[k].name : "Gamepad";
-      if (std::strcmp(other, name) != 0) continue;
-      ++same_all;
-      if (k <= i) ++same_before;
-    }
-    if (physical && same_all > 1)
-      std::snprintf(label, sizeof label, "%s (%d)", name, same_before);
-    else
-      std::snprintf(label, sizeof label, "%s", name);
+    connected_pad_label(i, physical, label, sizeof label);
     const s32 id = static_cast<s32>(pad.instance_id);
     bool selected = false;
     if (physical || ps2) {
@@ -408,6 +414,36 @@ void draw_source_selectables(LauncherModel* m, int player) {
   }
   pointer_sources(m, player);
   stored_devices(m, player);
+}
+
+float source_choices_width(const LauncherModel* m, int player) {
+  if (m == nullptr) return 0.0f;
+  player = clamp_player(player);
+  float widest = 0.0f;
+  const auto fit = [&](const char* text) { widest = std::max(widest, ImGui::CalcTextSize(text).x); };
+  if (player == 0 && host_controls_present()) {
+    fit(host_source_label());
+    return widest;
+  }
+  fit(tr(launcher_model_player_src_label(m, player)));
+  fit(tr("None"));
+  fit(tr("Keyboard"));
+  if (m->cap_keyboard_mouse && player == 0) fit(tr("Keyboard + Mouse"));
+  if (launcher_model_mouse_source_available(m)) fit(tr("PS1 Mouse"));
+  if (launcher_model_guncon_source_available(m)) fit(tr("GunCon"));
+  if (g_pad_count <= 0) fit(tr("(no gamepad connected)"));
+  const bool listed = physical_console(m) || console_is_nocase(m, "nes") || console_is_nocase(m, "ps2");
+  for (int i = 0; i < g_pad_count && i < kLauncherMaxPads; ++i) {
+    char label[kItemText];
+    if (listed) {
+      connected_pad_label(i, physical_console(m), label, sizeof label);
+    } else {
+      // The stored-device list numbers pads of one identity from the second on.
+      std::snprintf(label, sizeof label, "%s (%d)", shown_name(g_pads[i].name), g_pad_count);
+    }
+    fit(label);
+  }
+  return widest;
 }
 
 bool capture_needs_selected_pad(const LauncherModel* m) {

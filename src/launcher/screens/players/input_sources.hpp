@@ -16,6 +16,8 @@ struct TrelkLauncherCHostInput {
 
 // The selectable entries inside an open source combo of this player.
 void draw_source_selectables(LauncherModel* m, int player);
+// The width of the widest text the player's source combo may show, closed or open.
+float source_choices_width(const LauncherModel* m, int player);
 // The same when the host's controls own the gameplay device.
 void draw_host_sources(LauncherModel* m);
 // True while the host registered controls with both input callbacks.

@@ -226,6 +226,30 @@ void place_focus_tooltip() {
     if (!caption) plain.push_back(r);
   }
   const float gap = g.Style.ItemSpacing.y;
+  const float next_to = 2 * gap + 1;
+  // What the item tells: the texts on its line (the heading a marker stands beside) and the lines written
+  // just under it, each starting within a small gap of the one above and standing under its column. The
+  // tip explains them, or they explain the tip's item: it keeps them in sight above all, and just past
+  // them counts as next to the item.
+  std::vector<ImRect> told;
+  ImRect told_block = item;
+  for (const ImRect& r : plain)
+    if (level_with(r, item)) {
+      told.push_back(r);
+      told_block.Add(r);
+    }
+  const float told_limit = item.Max.y + g.FontSize * 8;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const ImRect& r : plain) {
+      const bool under = r.Min.y >= told_block.Max.y - 1 && r.Min.y <= told_block.Max.y + next_to &&
+                         r.Max.y <= told_limit && r.Min.x < told_block.Max.x && r.Max.x > told_block.Min.x;
+      if (!under) continue;
+      told.push_back(r);
+      told_block.Add(r);
+      grew = true;
+    }
+  }
   const ImRect screen(ImGui::GetMainViewport()->Pos,
                       ImVec2(ImGui::GetMainViewport()->Pos.x + ImGui::GetMainViewport()->Size.x,
                              ImGui::GetMainViewport()->Pos.y + ImGui::GetMainViewport()->Size.y));
@@ -249,12 +273,13 @@ void place_focus_tooltip() {
   // be. Level with the item, the rest of its row counts as next to it, so that a tip clears the heading
   // below a row of buttons by going to the row's end; and in the item's column, just above or below a row
   // taller than the item (a checkbox beside its two-line entry) is next to it too.
-  // Of the places next to it, one clear of the page's header and footer (Play) wins, then one clear of the
+  // A place that hides none of what the item tells comes first. Of the places next to it, one clear of
+  // the page's header and footer (Play) wins, then one clear of the
   // items the person may move to next (by Tab, Shift+Tab, an arrow or the d-pad), then one that hides none
   // of the page's own texts.
-  const float next_to = 2 * gap + 1;
   float best_score = FLT_MAX;
-  bool best_covers = true, best_far = true, best_covers_frame = true, best_covers_next = true, best_hides = true;
+  bool best_covers = true, best_hides_told = true, best_far = true, best_covers_frame = true, best_covers_next = true,
+       best_hides = true;
   ImVec2 best(xs[0], ys[0]);
   const auto covers_any = [](const ImRect& r, const std::vector<ImRect>& list) {
     return std::any_of(list.begin(), list.end(), [&](const ImRect& n) { return overlap_area(r, n) > 0.0f; });
@@ -274,7 +299,10 @@ void place_focus_tooltip() {
       const bool in_column = r.Min.x < item.Max.x && r.Max.x > item.Min.x;
       const bool by_row =
           overlap_area(r, row) == 0.0f && ((level && row_dx <= next_to) || (in_column && !level && row_dy <= next_to));
-      const bool far = dx + dy > next_to && !by_row;
+      const float told_dy = r.Min.y - told_block.Max.y;
+      const bool by_told = in_column && told_dy >= 0.0f && told_dy <= next_to;
+      const bool far = dx + dy > next_to && !by_row && !by_told;
+      const bool hides_told = covers_any(r, told);
       // Then what is near it weighs most, then the part of the tip outside the panel, then the tip's
       // distance from the item, so that of the clear places the nearest wins.
       float score = r.GetArea() - overlap_area(r, panel);
@@ -286,6 +314,7 @@ void place_focus_tooltip() {
       const bool covers_frame = covers_any(r, frame);
       const bool covers_next = covers_any(r, next);
       const bool better = covers != best_covers               ? !covers
+                          : hides_told != best_hides_told     ? !hides_told
                           : far != best_far                   ? !far
                           : covers_frame != best_covers_frame ? !covers_frame
                           : covers_next != best_covers_next   ? !covers_next
@@ -294,6 +323,7 @@ void place_focus_tooltip() {
       if (better) {
         best_score = score;
         best_covers = covers;
+        best_hides_told = hides_told;
         best_far = far;
         best_covers_frame = covers_frame;
         best_covers_next = covers_next;

@@ -8,14 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "page_keys_run.hpp"
+#include "page_run_names.hpp"
 
 namespace {
-
-using sablon::testing::launcher_fullscreen;
-using sablon::testing::PageKeysRun;
-using sablon::testing::ring_pixels;
-using sablon::testing::ScreenItem;
 
 class AltKeyRun : public PageKeysRun {
  protected:

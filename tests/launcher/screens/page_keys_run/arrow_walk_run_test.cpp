@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "launcher_screen/focus_walk.hpp"
-#include "page_keys_run.hpp"
+#include "page_run_names.hpp"
 
 namespace sablon::testing {
 
@@ -91,8 +91,6 @@ void PageKeysRun::walk_every_page(bool by_pad, sablon::testing::FocusWalk& walk)
 }  // namespace sablon::testing
 
 namespace {
-
-using sablon::testing::PageKeysRun;
 
 void expect_every_move_lands(const sablon::testing::FocusWalk& walk) {
   EXPECT_GT(walk.moves, 100);

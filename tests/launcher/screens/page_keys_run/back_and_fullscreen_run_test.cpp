@@ -12,15 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "page_keys_run.hpp"
+#include "page_run_names.hpp"
 
 namespace {
-
-using sablon::testing::g_import_may_end;
-using sablon::testing::g_refused;
-using sablon::testing::launcher_fullscreen;
-using sablon::testing::PageKeysRun;
-using sablon::testing::refuse_wad_when_let;
 
 // Escape closes the dialog on top with one press, then goes back one page with the next; on the
 // dashboard it does nothing. The file browser closes too, answering a cancel.

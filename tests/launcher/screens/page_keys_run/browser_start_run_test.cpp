@@ -13,14 +13,12 @@
 
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher_screen/pad_navigator.hpp"
-#include "page_view_run.hpp"
+#include "page_run_names.hpp"
 #include "platform/environment.hpp"
 #include "platform/path_text.hpp"
 #include "virtual_gamepads.hpp"
 
 namespace {
-
-using sablon::testing::PageViewRun;
 
 // HOME for a test's length, given back however it ends.
 struct HomeFor {

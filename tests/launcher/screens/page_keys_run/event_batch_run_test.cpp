@@ -11,12 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "page_keys_run.hpp"
+#include "page_run_names.hpp"
 
 namespace {
-
-using sablon::testing::PageKeysRun;
-using sablon::testing::Step;
 
 // The pointer's motions and the window's moves in one batch of events, in each order a window system sends
 // them: a motion that carries the pointer to another spot of the screen is the person's (the keys' ring then

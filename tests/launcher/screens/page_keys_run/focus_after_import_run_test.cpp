@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "launcher_screen/builtin_browser.hpp"
-#include "page_keys_run.hpp"
+#include "page_run_names.hpp"
 #include "support/scoped_environment.hpp"
 
 namespace sablon::testing {
@@ -35,15 +35,6 @@ std::vector<Step> PageKeysRun::at_import_of_refused_wad(const std::string& wad,
 }  // namespace sablon::testing
 
 namespace {
-
-using sablon::testing::g_import_may_end;
-using sablon::testing::g_refused;
-using sablon::testing::PadAtHand;
-using sablon::testing::PageKeysRun;
-using sablon::testing::refuse_wad;
-using sablon::testing::refuse_wad_when_let;
-using sablon::testing::ScreenItem;
-using sablon::testing::Step;
 
 // After an import that failed, the focus is where the person left it, on the import button with its ring:
 // not on the greyed-out PLAY, whose tooltip would show over the failure; and Tab goes on from there.

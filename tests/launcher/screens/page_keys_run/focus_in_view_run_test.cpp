@@ -15,18 +15,10 @@
 #include <vector>
 
 #include "launcher_screen/pad_navigator.hpp"
-#include "page_view_run.hpp"
+#include "page_run_names.hpp"
 #include "virtual_gamepads.hpp"
 
 namespace {
-
-using sablon::testing::body;
-using sablon::testing::in_body;
-using sablon::testing::PageViewRun;
-using sablon::testing::ScreenItem;
-using sablon::testing::seen_in_body;
-using sablon::testing::Step;
-using sablon::testing::wad_the_key_does_not_open;
 
 // Whether an item was added in the page's region `name` ("##header_nav", "##footer") or one inside it.
 bool in_overlay(const ScreenItem& item, std::string_view name) {

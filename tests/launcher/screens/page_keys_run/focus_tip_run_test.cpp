@@ -220,8 +220,8 @@ TEST_F(FocusTipRun, AHelpsTipLeavesTheItemsTheKeysGoToNextInSight) {
 // In the smallest window a tip beside its item leaves the page's header and footer in sight: while it shows,
 // the pixels of Play and of every other item outside the page's body are those of the page without it. The
 // help beside a game WAD chosen before the common key, come to by Up from the footer (the body then shows it
-// at its top, and every place beside it hides a text), and the key's help on Settings, come to by Tab (a tip
-// nearly as wide as the window), each lay over Play.
+// at its top; its tip goes just below the sentence the page writes under it), and the key's help on
+// Settings, come to by Tab (a tip nearly as wide as the window), each lay over Play.
 TEST_F(FocusTipRun, ATipBesideItsItemLeavesTheHeaderAndFooterInSight) {
   keyless = true;
   struct Case {
@@ -229,17 +229,18 @@ TEST_F(FocusTipRun, ATipBesideItsItemLeavesTheHeaderAndFooterInSight) {
     const char* help;   // the help's text
     const char* start;  // the item the keys start from, reached by Tab; null for none
     const char* keys;   // the key pressed, a press for each move, until the help has the focus
+    int lines_under;    // the lines the page writes under the help, which the tip leaves in sight below them
   };
   for (const Case& c : {Case{kViewDashboard, "Select the common key in Settings to finish importing this WAD.",
-                             "Skip launcher on boot", "Up"},
-                        Case{kViewSettings, kKeyHelp, nullptr, "Tab"}}) {
+                             "Skip launcher on boot", "Up", 2},
+                        Case{kViewSettings, kKeyHelp, nullptr, "Tab", 0}}) {
     SCOPED_TRACE(c.help);
     std::ofstream(folder.file("launcher-window.ini")) << "logical_width=640\nlogical_height=600\n";
     const std::string help = std::string("(?)##") + c.help;
     const std::string before = folder.file("before-tip.png"), after = folder.file("with-tip.png");
     std::vector<ImRect> frame;  // the items outside the page's body: the header's and the footer's
     ImRect item, tip, play;
-    float spacing = 0;
+    float spacing = 0, line = 0;
     u32 pressed_on = 0;
     int waited = 0, steady = 0;
     std::vector<Step> list = {
@@ -280,6 +281,7 @@ TEST_F(FocusTipRun, ATipBesideItsItemLeavesTheHeaderAndFooterInSight) {
            tip = tooltip()->Rect();
            item = ImRect(focused()->x0, focused()->y0, focused()->x1, focused()->y1);
            spacing = ImGui::GetStyle().ItemSpacing.y;
+           line = ImGui::GetTextLineHeightWithSpacing();
            // The items outside the page's body: the header's and the footer's.
            const ScreenItem* body = items.child_window("body");
            ASSERT_NE(body, nullptr);
@@ -306,7 +308,8 @@ TEST_F(FocusTipRun, ATipBesideItsItemLeavesTheHeaderAndFooterInSight) {
           << "the tip hides the page's item at " << r.Min.x << "," << r.Min.y;
     const float dx = std::max({0.0f, item.Min.x - tip.Max.x, tip.Min.x - item.Max.x});
     const float dy = std::max({0.0f, item.Min.y - tip.Max.y, tip.Min.y - item.Max.y});
-    EXPECT_LE(dx + dy, 2 * spacing + 1) << "the tip is " << dx << " across and " << dy << " down from the help";
+    EXPECT_LE(dx + dy, 2 * spacing + 1 + c.lines_under * line)
+        << "the tip is " << dx << " across and " << dy << " down from the help";
   }
 }
 

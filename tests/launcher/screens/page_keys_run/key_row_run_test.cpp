@@ -20,15 +20,9 @@
 #include "launch/wii_descriptor.hpp"
 #include "launcher/screens/game/game_panel_text.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
-#include "page_view_run.hpp"
+#include "page_run_names.hpp"
 
 namespace {
-
-using sablon::testing::light_pixels;
-using sablon::testing::PageViewRun;
-using sablon::testing::ScreenItem;
-using sablon::testing::Step;
-using sablon::testing::window_shot;
 
 // The host's key check taking every file, and no file, into the key's path.
 int take_key(const char* path, char*, int, void* model) {

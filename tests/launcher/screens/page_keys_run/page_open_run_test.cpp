@@ -17,17 +17,10 @@
 
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher_screen/pad_navigator.hpp"
-#include "page_view_run.hpp"
+#include "page_run_names.hpp"
 #include "virtual_gamepads.hpp"
 
 namespace {
-
-using sablon::testing::body;
-using sablon::testing::in_body;
-using sablon::testing::PageViewRun;
-using sablon::testing::ScreenItem;
-using sablon::testing::seen_in_body;
-using sablon::testing::wad_the_key_does_not_open;
 
 // Settings without the key, opened by keys, opens on the key's button and brings its row into view once
 // it settles: not when the person has turned the wheel on the page first, whose view stays theirs (the focus

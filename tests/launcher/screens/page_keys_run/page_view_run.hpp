@@ -93,10 +93,14 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
       config.media_source_path = g_installed;
     }
     config.mod_provider = mods;
+    config.in_game = in_game ? 1 : 0;
+    if (media_name != nullptr) config.media_name = media_name;
+    if (key_title != nullptr) config.media_key_title = key_title;
     config.pgo_words = optimize_words;
     // The host's optimisation, offered with its words; never run here.
     if (optimize_words.title != nullptr) config.pgo_optimize = [](auto...) { return 0; };
-    EXPECT_EQ(run_window("View test", &host.settings, config), kRunQuit);
+    // Closed over a running game, the launcher goes back to it.
+    EXPECT_EQ(run_window("View test", &host.settings, config), in_game ? kRunLaunch : kRunQuit);
     EXPECT_EQ(state, count) << "stopped at step " << state;
   }
 
@@ -194,6 +198,10 @@ class PageViewRun : public ::testing::Test, protected sablon::testing::LauncherR
   std::string short_key = folder.file("short.bin");
   char key_path[512] = "";
   bool key_present = true;
+  bool in_game = false;  // the launcher runs over the game
+  // The host's words for its game file and its key, where a test gives them as the Wii host does.
+  const char* media_name = nullptr;
+  const char* key_title = nullptr;
   int (*key_set)(const char*, char*, int, void*) = refuse_key;  // the host's key check
   TrelkLauncherCPrepareFn prepare = nullptr;                    // the host's import of a WAD
   const TrelkLauncherCModProvider* mods = nullptr;              // the game's mods, where it has some

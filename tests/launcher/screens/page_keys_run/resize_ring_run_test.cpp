@@ -11,16 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "page_keys_run.hpp"
+#include "page_run_names.hpp"
 
 namespace {
-
-using sablon::testing::PadAtHand;
-using sablon::testing::PageKeysRun;
-using sablon::testing::refuse_wad;
-using sablon::testing::ring_pixels;
-using sablon::testing::ScreenItem;
-using sablon::testing::Step;
 
 // The window dragged to a new size on the controller page, then the pad's B (or Escape): back on the
 // dashboard, whose layout the size changed, the focus is on an item, its ring shown as it was when the

@@ -14,13 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "page_keys_run.hpp"
+#include "page_run_names.hpp"
 
 namespace {
-
-using sablon::testing::PageKeysRun;
-using sablon::testing::ring_pixels;
-using sablon::testing::ScreenItem;
 
 // From the dashboard's first frame Tab walks every item the mouse can use, header first, then the page's
 // panels, then the footer, and wraps round, also from the greyed-out PLAY that Backspace brought the focus

@@ -14,19 +14,9 @@
 #include <vector>
 
 #include "launcher_screen/item_registry.hpp"
-#include "page_view_run.hpp"
+#include "page_run_names.hpp"
 
 namespace {
-
-using sablon::testing::body;
-using sablon::testing::in_body;
-using sablon::testing::kRefusal;
-using sablon::testing::light_pixels;
-using sablon::testing::PageViewRun;
-using sablon::testing::ScreenItem;
-using sablon::testing::seen_in_body;
-using sablon::testing::Step;
-using sablon::testing::window_shot;
 
 // The pixels of the focus ring's cyan in a capture (dimmed on the backdrop's scan lines, blended at its
 // edges), in the band of six rows just outside an item's top (`top`) or bottom edge, the ring's reach.
@@ -220,6 +210,35 @@ TEST_F(PageViewRun, ATipShownForTheKeyboardFocusCoversNoControlBesideIt) {
          return ++at == std::size(tips);
        },
        [](LauncherModel*) {}},
+  });
+}
+
+// Over a running game the game's WAD and its key cannot change: their controls are dim, and the page says
+// why under them, on the home page and on Settings, reached by keys.
+TEST_F(PageViewRun, OverARunningGameTheDimImportAndKeySayWhy) {
+  prepare = wad_installed;
+  in_game = true;
+  media_name = "Game WAD";
+  key_title = "Wii common key";
+  const auto dim = [&](const char* label) {
+    const ScreenItem* item = items.find(label);
+    return item != nullptr && (item->item_flags & ImGuiItemFlags_Disabled) != 0;
+  };
+  steps({
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel*) {
+         items.record_text();
+         tabbed_from = 0;
+       }},
+      {[&](LauncherModel*) { return dim("Import game WAD") && items.shows_text("Game WAD"); },
+       [&](LauncherModel*) {
+         EXPECT_TRUE(items.shows_text("The game is running: quit it to change the game WAD.")) << items.text();
+       }},
+      {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel* m) { return m->view == kViewSettings && dim("Select key file..."); },
+       [&](LauncherModel*) {
+         EXPECT_TRUE(items.shows_text("The game is running: quit it to change the Wii common key.")) << items.text();
+       }},
   });
 }
 

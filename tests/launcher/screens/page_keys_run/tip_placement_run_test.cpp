@@ -14,13 +14,9 @@
 #include <vector>
 
 #include "launcher_host/one_feature_mods.hpp"
-#include "page_keys_run.hpp"
+#include "page_run_names.hpp"
 
 namespace {
-
-using sablon::testing::PageKeysRun;
-using sablon::testing::refuse_wad;
-using sablon::testing::ScreenItem;
 
 // The game package's one gameplay mod.
 struct HomeLockMods : sablon::testing::OneFeatureMods<HomeLockMods> {
@@ -36,6 +32,16 @@ struct HomeLockMods : sablon::testing::OneFeatureMods<HomeLockMods> {
   }
   TrelkLauncherCModProvider table() { return feature_table(); }
 };
+
+// The host's import, turning every WAD down as one cut short: its sentence names the file, and the page
+// writes out only what a person can do.
+int refuse_cut_wad(const char* source, char*, int, char* error, int error_size, TrelkLauncherCProgressFn, void*) {
+  std::snprintf(error, static_cast<std::size_t>(error_size),
+                "The game WAD %s is cut short: its header names more bytes than the file holds. Copy or download "
+                "the WAD again.",
+                source);
+  return 0;
+}
 
 // The greyed-out PLAY, given the focus by Backspace and pressed with Enter while the pointer rests
 // elsewhere: the reason it gives for staying grey shows above it, inside the window, covering neither the
@@ -89,7 +95,8 @@ double light_share(const std::string& picture, const ImRect& r) {
 // game's art and the PLAYER 1 heading, Mods' "Disable all" above the list's General heading, a feature's
 // checkbox beside its row's two lines. In the smallest window no place beside the key's "(?)" at the foot
 // of Settings is clear of texts (the Volume row above it, the key's row and the footer below it): its tip
-// stays next to it, over a sliver of the Volume row, rather than going off to lie over Play.
+// stays next to it, over a sliver of the Volume row, rather than going off to lie over Play. The "(?)" of a
+// failed import leaves the sentence written under it in sight: it goes below it.
 TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
   prepare = refuse_wad;
   key_block = true;
@@ -101,12 +108,16 @@ TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
     const char* tip_text;
     int width = 0, height = 0;  // the window's size; 0 for the launcher's own
     bool clear_beside = true;   // a place next to the item leaves every text in sight
+    bool refused = false;       // a WAD's import has failed first
   };
-  for (const auto& [view, tip_text, width, height, clear_beside] :
+  for (const auto& [view, tip_text, width, height, clear_beside, refused] :
        {Case{kViewSettings, "Window scale applies to windowed mode only."},
         Case{kViewDashboard, "Select your original game file."}, Case{kViewMods, "Disable every installed mod feature"},
         Case{kViewMods, "Enable HOME button lock", 640, 600},
-        Case{kViewSettings, "The Wii common key decrypts your WAD.", 640, 600, false}}) {
+        Case{kViewSettings, "The Wii common key decrypts your WAD.", 640, 600, false},
+        Case{kViewDashboard, "is cut short", 0, 0, true, true}}) {
+    prepare = refused ? refuse_cut_wad : refuse_wad;
+    key_block = !refused;  // the import runs with a key at hand
     const std::string size_file = folder.file("launcher-window.ini");
     std::filesystem::remove(size_file);
     if (width != 0) std::ofstream(size_file) << "logical_width=" << width << "\nlogical_height=" << height << "\n";
@@ -131,58 +142,67 @@ TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
     const auto tip_shows = [&](LauncherModel*) {
       return tooltip() != nullptr && GImGui->HoveredId == 0 && items.shows_text(tip_text);
     };
-    steps({
-        rest_pointer_then_open(view),
-        // Tab, as a person does, until the tip shows.
-        {[&](LauncherModel* m) {
-           // Only a tip shown after the page's picture counts.
-           const bool shown = captured && tip_shows(m);
-           if (m->view != view || tooltip_frames(shown) > 3) return shown;
-           // Each item is given the time its tip takes to show, as Dear ImGui's own hover timer counts it
-           // (an item that asks for no tip leaves the timer at nought).
-           const ScreenItem* at = focused();
-           if (at == nullptr || tabs >= 80) return false;
-           if (at->id != last) {
-             last = at->id;
-             on_item = 0;
-             steady = 0;
-             captured = false;
-             place.clear();
-           }
-           // The page as the focus found it once it has stopped moving (a Tab may scroll it over a few
-           // frames), before any tip of the item shows: what the tip will lie on. Until then the tip is held
-           // back (its timer, and a tip shown at once for the focus is left undrawn), so that however slowly
-           // the frames come no tip is in the picture.
-           if (!captured) {
-             GImGui->HoverItemDelayTimer = -1000.0f;
-             for (ImGuiWindow* w : GImGui->Windows)
-               if ((w->Flags & ImGuiWindowFlags_Tooltip) != 0) w->HiddenFramesCannotSkipItems = 2;
-             std::vector<float> now = place_now(*at);
-             steady = now == place ? steady + 1 : 0;
-             place = std::move(now);
-             if (steady < 4) return false;
-             EXPECT_EQ(sablon::testing::display_command("import -window " + std::to_string(window) + " " +
-                                                        sablon::testing::shell_word("png:" + picture)),
-                       0);
-             captured = true;
-             GImGui->HoverItemDelayTimer = 0.0f;
-             return false;
-           }
-           if (tip_shows(m)) return false;
-           const float timer = GImGui->HoverItemDelayTimer;
-           if ((++on_item > 5 && timer == 0.0f) || timer > ImGui::GetStyle().HoverDelayNormal * 2) {
-             ++tabs;
-             last = 0;
-             key("Tab");
-           }
-           return false;
-         },
-         [&](LauncherModel*) {
-           tip = tooltip()->Rect();
-           item = ImRect(focused()->x0, focused()->y0, focused()->x1, focused()->y1);
-           spacing = ImGui::GetStyle().ItemSpacing.y;
-         }},
-    });
+    std::vector<sablon::testing::Step> before;
+    if (refused) {
+      const std::string wad = folder.file("game.wad");
+      std::ofstream(wad, std::ios::binary) << "not a wad";
+      before = {{[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+                 [wad](LauncherModel* m) { launcher_model_start_prepare_disc(m, wad.c_str()); }},
+                {[](LauncherModel* m) { return !m->job_busy && m->error_text[0] != '\0'; }, [](LauncherModel*) {}}};
+    }
+    steps(std::move(before),
+          {
+              rest_pointer_then_open(view),
+              // Tab, as a person does, until the tip shows.
+              {[&](LauncherModel* m) {
+                 // Only a tip shown after the page's picture counts.
+                 const bool shown = captured && tip_shows(m);
+                 if (m->view != view || tooltip_frames(shown) > 3) return shown;
+                 // Each item is given the time its tip takes to show, as Dear ImGui's own hover timer counts it
+                 // (an item that asks for no tip leaves the timer at nought).
+                 const ScreenItem* at = focused();
+                 if (at == nullptr || tabs >= 80) return false;
+                 if (at->id != last) {
+                   last = at->id;
+                   on_item = 0;
+                   steady = 0;
+                   captured = false;
+                   place.clear();
+                 }
+                 // The page as the focus found it once it has stopped moving (a Tab may scroll it over a few
+                 // frames), before any tip of the item shows: what the tip will lie on. Until then the tip is held
+                 // back (its timer, and a tip shown at once for the focus is left undrawn), so that however slowly
+                 // the frames come no tip is in the picture.
+                 if (!captured) {
+                   GImGui->HoverItemDelayTimer = -1000.0f;
+                   for (ImGuiWindow* w : GImGui->Windows)
+                     if ((w->Flags & ImGuiWindowFlags_Tooltip) != 0) w->HiddenFramesCannotSkipItems = 2;
+                   std::vector<float> now = place_now(*at);
+                   steady = now == place ? steady + 1 : 0;
+                   place = std::move(now);
+                   if (steady < 4) return false;
+                   EXPECT_EQ(sablon::testing::display_command("import -window " + std::to_string(window) + " " +
+                                                              sablon::testing::shell_word("png:" + picture)),
+                             0);
+                   captured = true;
+                   GImGui->HoverItemDelayTimer = 0.0f;
+                   return false;
+                 }
+                 if (tip_shows(m)) return false;
+                 const float timer = GImGui->HoverItemDelayTimer;
+                 if ((++on_item > 5 && timer == 0.0f) || timer > ImGui::GetStyle().HoverDelayNormal * 2) {
+                   ++tabs;
+                   last = 0;
+                   key("Tab");
+                 }
+                 return false;
+               },
+               [&](LauncherModel*) {
+                 tip = tooltip()->Rect();
+                 item = ImRect(focused()->x0, focused()->y0, focused()->x1, focused()->y1);
+                 spacing = ImGui::GetStyle().ItemSpacing.y;
+               }},
+          });
     ASSERT_GT(tip.GetArea(), 0.0f) << tip_text;
     if (clear_beside) {
       EXPECT_LT(light_share(picture, tip), 0.0005)

@@ -142,6 +142,14 @@ void game_file_section(LauncherModel* m, const LauncherTheme& th, float width) {
   ImGui::BeginDisabled(!gp::import_enabled(*m));
   if (ImGui::Button(tr(gp::import_button(*m)), ImVec2(width, 34))) request_system_media(m, false, false);
   launcher_frame_items_label_end();
+  // Dim over a running game: why is written under the button, in the page's own muted colour.
+  if (const std::string blocked =
+          launcher_system_media::in_game_blocked(*m, launcher_system_media::media_in_sentence(*m).c_str(), tr);
+      !blocked.empty()) {
+    ImGui::EndDisabled();
+    wrapped(th.text_muted, blocked.c_str());
+    ImGui::BeginDisabled();
+  }
   if (m->dlc_import != nullptr) draw_dlc_import(m, &th, width);
   if (gp::system_data_shown(*m)) {
     spacer(16.0f);

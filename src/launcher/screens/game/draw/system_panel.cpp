@@ -428,6 +428,12 @@ void draw_system_controls(LauncherModel* m, const LauncherTheme* theme) {
     if (m->advanced_save_failed) coloured(th.warn, "This setting could not be saved.");
   }
   if (locked) ImGui::EndDisabled();
+  // Dim over a running game: why is written under the controls, in the page's own muted colour.
+  if (sm::key_block_shown(*m)) {
+    const std::string blocked =
+        sm::in_game_blocked(*m, m->media_key_title != nullptr ? m->media_key_title : "keys", tr);
+    if (!blocked.empty()) wrapped(th.text_muted, blocked.c_str());
+  }
 }
 
 // The box is whole from the frame its text changes: the key's state, drawn under the buttons when it does not
