@@ -33,6 +33,8 @@ enum RomVerdict : s32 {
 // `key_import`: the preparation a key change began, from its start to its own end. Only another key or an
 // import the person starts ends its story; other jobs leave it as it stands.
 enum class LauncherKeyImport : u8 { kNone = 0, kRunning, kDone, kFailed };
+// Which of the host's builds last ended, so that its outcome is said beside the button that started it.
+enum class LauncherBuild : u8 { kNone = 0, kRebuild, kOptimize, kTiming };
 
 struct LauncherModel {
   // Identity and host flags.
@@ -504,6 +506,11 @@ struct LauncherModel {
   char error_text[640];
   char error_seen[640];
   s32 error_reveal_count;
+  // The last build's outcome: which build, whether it ended well and its sentence (the done text or the
+  // failure, which error_text also holds while no later job has run). Forgotten when another job starts.
+  LauncherBuild build_outcome;
+  bool build_outcome_ok;
+  char build_outcome_text[640];
 
   // Netplay screen state.
   s32 netplay_scope;   // 1 LAN / direct, 2 online lobby server
