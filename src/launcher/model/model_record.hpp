@@ -189,6 +189,7 @@ struct LauncherModel {
   const char* pgo_done_text;
   TrelkLauncherCJobWords pgo_words;    // the host's words of the optimisation (see the host descriptor)
   const char* restore_defaults_keeps;  // the host's words for what restoring the defaults keeps
+  const char* skip_launcher_return;    // the host's words for how the skipped launcher comes back
   const char* fmv_timing_busy_text;
   const char* fmv_timing_done_text;
   const char* bios_prepare_title;

@@ -48,7 +48,14 @@ void draw_dashboard_toggles(LauncherModel* m, const ImVec2& o, float y) {
   if (skip_shown) {
     ImGui::SetCursorScreenPos(ImVec2(o.x, y + (kRowHeight - ImGui::GetFrameHeight()) / 2));
     bool skip = m->settings.skip_launcher != 0;
+    // Offered only while Play can run the game a skipped launcher would boot; once on, it can always be
+    // turned off.
+    const bool held_back = !skip && !launcher_model_play_enabled(m);
+    ImGui::BeginDisabled(held_back);
     if (ImGui::Checkbox(tr("Skip launcher on boot"), &skip)) launcher_model_request_skip_toggle(m);
+    ImGui::EndDisabled();
+    if (held_back && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled | ImGuiHoveredFlags_ForTooltip))
+      focus_tooltip("%s", tr("Offered once Play can run the game."));
     drawn = true;
   }
   if (!launcher_model_record_replay_available(m)) return;
