@@ -150,7 +150,9 @@ TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
   EXPECT_EQ(text_.find(long_message), std::string::npos);
   const std::size_t ellipsis = text_.find("\xE2\x80\xA6", cut);
   ASSERT_NE(ellipsis, std::string::npos);
-  const std::string shown_message = text_.substr(cut, ellipsis - cut);
+  // (Its lines break at its spaces.)
+  std::string shown_message = text_.substr(cut, ellipsis - cut);
+  std::replace(shown_message.begin(), shown_message.end(), '\n', ' ');
   EXPECT_TRUE(long_message.starts_with(shown_message)) << shown_message;
   EXPECT_GT(shown_message.size(), 80u) << "two lines of the 480-wide modal hold more than this";
   EXPECT_NE(text_.find("Ready"), std::string::npos) << "the key block shows the accepted key";
