@@ -29,6 +29,7 @@
 #include "launcher/screens/frame/host_controls.hpp"
 #include "launcher/settings/settings_file.hpp"
 #include "platform/environment.hpp"
+#include "platform/held_keys.hpp"
 #include "platform/library.hpp"
 #include "platform/pages.hpp"
 #include "platform/path_text.hpp"
@@ -151,12 +152,19 @@ std::optional<fs::path> skipped_launcher_wad(const launch::TitlePackage& package
   const launch::WiiDescriptor descriptor(package, user_folder);
   launcher_settings_load(&settings, &descriptor.config());
   if (!trelk_launcher_cli_should_skip(launcher_choice, settings.skip_launcher)) return std::nullopt;
+  // The way back for a person who starts the game from an icon, where no argument can be given.
+  if (platform::shift_held()) {
+    std::fprintf(stderr, "sablon-native: Shift is held at the start; the launcher opens.\n");
+    return std::nullopt;
+  }
   const fs::path wad = launch::remembered_wad(user_folder).value_or(fs::path{});
   if (package.import_wad && (wad.empty() || !launch::wad_is_recorded(user_folder, wad))) {
     std::fprintf(stderr, "sablon-native: no game is installed to boot without the launcher; the launcher opens.\n");
     return std::nullopt;
   }
-  std::fprintf(stderr, "sablon-native: the launcher is skipped on boot; start with \"--launcher\" to open it.\n");
+  std::fprintf(stderr,
+               "sablon-native: the launcher is skipped on boot; hold Shift as the game starts, or start it with "
+               "\"--launcher\", to open it.\n");
   return wad;
 }
 

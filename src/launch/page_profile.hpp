@@ -44,6 +44,6 @@ int optimize_pages_job(const char* source, char* result, int result_size, char* 
 inline constexpr const char* kOptimizeBusyText =
     "Optimizing for this computer: build a training copy, train it, rebuild...";
 inline constexpr const char* kOptimizeDoneText =
-    "Optimized for this computer. Start the game again to run its new code.";
+    "Optimized for this computer. Close the launcher and start the game again to run its new code.";
 
 }  // namespace sablon::launch

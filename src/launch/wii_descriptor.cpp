@@ -80,6 +80,8 @@ WiiDescriptor::WiiDescriptor(const TitlePackage& package, const std::filesystem:
   // Restoring the defaults replaces config.ini's settings only: the key, the title in the NAND profile and
   // the game's saves there, and the mods' choices, are kept apart from it.
   c.restore_defaults_keeps = "Your Wii common key, the installed game and its saves are not changed.";
+  // A start from a desktop icon takes no argument: holding Shift as the game starts opens the launcher.
+  c.skip_launcher_return = "To open it again, hold Shift as the game starts (or start it with \"--launcher\").";
 
   // Profile-guided pages, where this computer can build the game again.
   if (page_rebuild(package.folder)) {

@@ -319,4 +319,6 @@ struct TrelkLauncherCConfig {
   // What restoring the default settings leaves as it is, said under the question; null gives the
   // launcher's own sentence, which names a cartridge console's game, SRAM and save states.
   const char* restore_defaults_keeps;
+  // How a person gets the launcher back once it is skipped on boot; null: by starting with "--launcher".
+  const char* skip_launcher_return;
 };

@@ -296,6 +296,7 @@ void copy_setup(LauncherModel* m, const TrelkLauncherCConfig& h) {
   m->pgo_done_text = h.pgo_done_text;
   m->pgo_words = h.pgo_words;
   m->restore_defaults_keeps = h.restore_defaults_keeps;
+  m->skip_launcher_return = h.skip_launcher_return;
   m->fmv_timing_optimize = h.fmv_timing_optimize;
   m->fmv_timing_busy_text = h.fmv_timing_busy_text;
   m->fmv_timing_done_text = h.fmv_timing_done_text;

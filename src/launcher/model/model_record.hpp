@@ -33,6 +33,8 @@ enum RomVerdict : s32 {
 // `key_import`: the preparation a key change began, from its start to its own end. Only another key or an
 // import the person starts ends its story; other jobs leave it as it stands.
 enum class LauncherKeyImport : u8 { kNone = 0, kRunning, kDone, kFailed };
+// Which of the host's builds last ended, so that its outcome is said beside the button that started it.
+enum class LauncherBuild : u8 { kNone = 0, kRebuild, kOptimize, kTiming };
 
 struct LauncherModel {
   // Identity and host flags.
@@ -187,6 +189,7 @@ struct LauncherModel {
   const char* pgo_done_text;
   TrelkLauncherCJobWords pgo_words;    // the host's words of the optimisation (see the host descriptor)
   const char* restore_defaults_keeps;  // the host's words for what restoring the defaults keeps
+  const char* skip_launcher_return;    // the host's words for how the skipped launcher comes back
   const char* fmv_timing_busy_text;
   const char* fmv_timing_done_text;
   const char* bios_prepare_title;
@@ -504,6 +507,11 @@ struct LauncherModel {
   char error_text[640];
   char error_seen[640];
   s32 error_reveal_count;
+  // The last build's outcome: which build, whether it ended well and its sentence (the done text or the
+  // failure, which error_text also holds while no later job has run). Forgotten when another job starts.
+  LauncherBuild build_outcome;
+  bool build_outcome_ok;
+  char build_outcome_text[640];
 
   // Netplay screen state.
   s32 netplay_scope;   // 1 LAN / direct, 2 online lobby server

@@ -179,6 +179,8 @@ void fill_job(LauncherModel* m, int kind, const char* source, const char* title,
   lm_copy(m->status_text, busy);
   m->error_seen[0] = '\0';
   m->error_reveal_count = 0;
+  m->build_outcome = LauncherBuild::kNone;
+  m->build_outcome_text[0] = '\0';
 }
 
 bool start_thread(LauncherModel* m) {
@@ -240,13 +242,21 @@ void reopen_setup(LauncherModel* m) {
 }
 
 struct BuildTexts {
+  LauncherBuild build;
   const char* done_host;
   const char* done;
   const char* restarting;
   const char* failed;
 };
 
+void keep_build_outcome(LauncherModel* m, LauncherBuild build, bool ok, const char* sentence) {
+  m->build_outcome = build;
+  m->build_outcome_ok = ok;
+  lm_copy(m->build_outcome_text, sentence);
+}
+
 void finish_build(LauncherModel* m, bool ok, const char* result, const char* error, const BuildTexts& t) {
+  keep_build_outcome(m, t.build, ok, ok ? or_default(t.done_host, t.done) : or_default(error, t.failed));
   if (ok) {
     lm_copy(m->build_output_path, result);
     commit_bios(m);
@@ -451,6 +461,7 @@ void launcher_model_pgo_confirm_accept(LauncherModel* m) {
   m->pgo_confirm_open = false;
   if (!m->rom_loaded) {
     lm_copy(m->error_text, "Select a disc image before optimizing FMV.");
+    keep_build_outcome(m, LauncherBuild::kOptimize, false, m->error_text);
     return;
   }
   const char* source;
@@ -472,6 +483,7 @@ void launcher_model_fmv_timing_confirm_accept(LauncherModel* m) {
   m->fmv_timing_confirm_open = false;
   if (!m->rom_loaded) {
     lm_copy(m->error_text, "Select a disc image before applying FMV timing.");
+    keep_build_outcome(m, LauncherBuild::kTiming, false, m->error_text);
     return;
   }
   const char* source;
@@ -632,17 +644,18 @@ void launcher_model_poll_prepare_disc(LauncherModel* m) {
   switch (kind) {
     case kJobRebuild:
       finish_build(m, produced, result, error,
-                   {m->rebuild_done_text, "Build complete.", "Build complete — restarting…", "Rebuild failed."});
+                   {LauncherBuild::kRebuild, m->rebuild_done_text, "Build complete.", "Build complete — restarting…",
+                    "Rebuild failed."});
       break;
     case kJobPgoOptimize:
-      finish_build(
-          m, produced, result, error,
-          {m->pgo_done_text, "FMV optimize complete.", "FMV optimize complete — restarting…", "FMV optimize failed."});
+      finish_build(m, produced, result, error,
+                   {LauncherBuild::kOptimize, m->pgo_done_text, "FMV optimize complete.",
+                    "FMV optimize complete — restarting…", "FMV optimize failed."});
       break;
     case kJobFmvTiming:
       finish_build(m, produced, result, error,
-                   {m->fmv_timing_done_text, "FMV timing applied.", "FMV timing applied — restarting…",
-                    "FMV timing apply failed."});
+                   {LauncherBuild::kTiming, m->fmv_timing_done_text, "FMV timing applied.",
+                    "FMV timing applied — restarting…", "FMV timing apply failed."});
       break;
     case kJobToolchain:
       if (ok) {

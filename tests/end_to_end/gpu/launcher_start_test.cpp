@@ -543,6 +543,16 @@ TEST(LauncherStart, SkipLauncherOnBootBootsTheInstalledGameAtTheNextStartAndLaun
   EXPECT_EQ(opened.run.status, 0) << opened.log;
   EXPECT_NE(opened.log.find("[hand] view 0\n"), std::string::npos) << opened.log;
   EXPECT_EQ(opened.log.find("{\"launch_decision\""), std::string::npos) << opened.log;
+
+  // And so does a start with no argument, as from a desktop icon, with Shift held as it starts (a game
+  // booted in its place instead is stopped after a minute).
+  const platform::ProcessResult shifted =
+      run_script("xdotool keydown shift\ntimeout 60 \"$@\"\nstatus=$?\nxdotool keyup shift\nexit $status\n",
+                 package.hand().string(), {}, hand_options(package, "view", true, {}));
+  const std::string shifted_log = read_text(package.user / "game.log");
+  EXPECT_EQ(shifted.status, 0) << shifted_log;
+  EXPECT_NE(shifted_log.find("[hand] view 0\n"), std::string::npos) << "no launcher:\n" << shifted_log;
+  EXPECT_EQ(shifted_log.find("{\"launch_decision\""), std::string::npos) << shifted_log;
 }
 
 }  // namespace

@@ -107,6 +107,22 @@ TEST(SetupProgressText, AShortMessageStandsAndALongOneIsCutToTheLongestFit) {
   EXPECT_EQ(cut_to_height("abc", 4.0f, 10.0f, height_of), "\xE2\x80\xA6");
 }
 
+// Breaks fall at spaces only, each line as full as its words allow; a word wider than a line stands alone.
+TEST(SetupProgressText, LinesBreakAtSpacesOnly) {
+  const auto width = [](std::string_view line) { return 8.0f * static_cast<float>(line.size()); };
+  const struct {
+    const char* text;
+    const char* lines;  // at 80 pixels: 10 characters a line
+  } cases[] = {
+      {"short", "short"},
+      {"the (long minutes)...", "the (long\nminutes)..."},
+      {"abcdefghijklmno de", "abcdefghijklmno\nde"},
+      {"one two\nthree four five", "one two\nthree four\nfive"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(launcher_progress::break_at_spaces(c.text, 80.0f, width), c.lines) << c.text;
+}
+
 TEST(SetupProgressText, RandomTextIsNeverSplitAndAlwaysTheLongestFit) {
   std::mt19937 random(29);
   const char* pieces[] = {"a", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xAE", "\x80", "\xFF"};

@@ -150,7 +150,9 @@ TEST_F(WiiScreens, FirstRunImportsTheWadOnceTheKeyIsAccepted) {
   EXPECT_EQ(text_.find(long_message), std::string::npos);
   const std::size_t ellipsis = text_.find("\xE2\x80\xA6", cut);
   ASSERT_NE(ellipsis, std::string::npos);
-  const std::string shown_message = text_.substr(cut, ellipsis - cut);
+  // (Its lines break at its spaces.)
+  std::string shown_message = text_.substr(cut, ellipsis - cut);
+  std::replace(shown_message.begin(), shown_message.end(), '\n', ' ');
   EXPECT_TRUE(long_message.starts_with(shown_message)) << shown_message;
   EXPECT_GT(shown_message.size(), 80u) << "two lines of the 480-wide modal hold more than this";
   EXPECT_NE(text_.find("Ready"), std::string::npos) << "the key block shows the accepted key";
@@ -399,6 +401,44 @@ TEST_F(WiiScreens, TheHostsOptimizationAsksFirstAndRunsItsJob) {
   host_.release("host.pgo_optimize");
   ASSERT_TRUE(until([&] { return !m_->job_busy; }));
   EXPECT_EQ(host_.count("host.pgo_optimize"), 1u);
+}
+
+// The optimisation's outcome is said under its button, where it was started: a failure with the host's
+// reason, never as the import's failure beside the game, and a success once, in place of that failure.
+TEST_F(WiiScreens, TheOptimizationsOutcomeIsSaidWhereItWasStarted) {
+  start();
+  m_->pgo_words = {"Optimize for this computer", "Builds the game again for this computer.",
+                   "This builds a training copy first.", "Expect several minutes."};
+  m_->rom_loaded = true;
+  std::snprintf(m_->rom_path, sizeof m_->rom_path, "%s", folder_.file("My Game.wad").c_str());
+  std::snprintf(m_->media_source, sizeof m_->media_source, "%s", folder_.file("My Game.wad").c_str());
+  ASSERT_TRUE(until([&] { return enabled("Optimize..."); }));
+  const char* reason = "The training copy of the game could not be built. The file optimize.log says why.";
+  const auto optimize = [&] {
+    click("Optimize...");
+    ASSERT_TRUE(until([&] { return m_->pgo_confirm_open; }));
+    launcher_model_pgo_confirm_accept(m_.get());
+    ASSERT_TRUE(until([&] { return !m_->job_busy; }));
+  };
+
+  host_.answer_once("host.pgo_optimize", 0);
+  host_.out_text("host.pgo_optimize", 1, reason);
+  optimize();
+  ASSERT_TRUE(reads(reason));
+  const std::size_t heading = text_.find("Optimize for this computer"), failed = text_.find("Not optimized");
+  EXPECT_NE(failed, std::string::npos);
+  EXPECT_LT(heading, failed) << "said in the optimisation's own section";
+  EXPECT_EQ(text_.find("Import failed"), std::string::npos) << "the game panel took it for the import's failure";
+  EXPECT_EQ(text_.find(reason), text_.rfind(reason)) << "said once";
+
+  host_.answer_once("host.pgo_optimize", 1);
+  host_.out_text("host.pgo_optimize", 0, folder_.file("sablon-native"));
+  optimize();
+  ASSERT_TRUE(reads("Optimized"));
+  EXPECT_EQ(text_.find("Not optimized"), std::string::npos);
+  EXPECT_EQ(text_.find(reason), std::string::npos);
+  EXPECT_GT(text_.find("Optimized"), text_.find("Optimize for this computer"));
+  EXPECT_EQ(text_.find("Optimized"), text_.rfind("Optimized")) << "said once";
 }
 
 TEST_F(WiiScreens, TheKeyboardReachesTheHelpMarkersAndTheImport) {

@@ -183,6 +183,24 @@ class LauncherRunDriver {
     };
   }
 
+  // A step's condition that asks the window manager for the size `want` until the window has it, then
+  // holds once `settle` frames have passed at that size; `settled_at` keeps the frame it was reached on.
+  std::function<bool(LauncherModel*)> sized(ImVec2 want, int& settled_at, int settle) {
+    return [this, want, &settled_at, settle](LauncherModel*) {
+      const ImVec2 shown = ImGui::GetMainViewport()->Size;
+      if (shown.x != want.x || shown.y != want.y) {
+        settled_at = 0;
+        if (frames % 30 == 1)
+          (void)display_command("xdotool windowsize " + std::to_string(window) + " " +
+                                std::to_string(static_cast<int>(want.x)) + " " +
+                                std::to_string(static_cast<int>(want.y)));
+        return false;
+      }
+      if (settled_at == 0) settled_at = frames;
+      return frames >= settled_at + settle;
+    };
+  }
+
   // Runs `list` in turn on the frames of one launcher run opened with `config`, which is closed after the
   // last step and must then end as the person closed it, every step taken.
   void run_steps(

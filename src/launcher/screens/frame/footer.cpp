@@ -48,7 +48,15 @@ void draw_dashboard_toggles(LauncherModel* m, const ImVec2& o, float y) {
   if (skip_shown) {
     ImGui::SetCursorScreenPos(ImVec2(o.x, y + (kRowHeight - ImGui::GetFrameHeight()) / 2));
     bool skip = m->settings.skip_launcher != 0;
-    if (ImGui::Checkbox(tr("Skip launcher on boot"), &skip)) launcher_model_request_skip_toggle(m);
+    // Offered only while Play can run the game a skipped launcher would boot; once on, it can always be
+    // turned off. Held back, it is drawn dim and a press asks nothing, but the keys and the pad still reach
+    // it, so that its tip tells them when it is offered.
+    const bool held_back = !skip && !launcher_model_play_enabled(m);
+    if (held_back) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * ImGui::GetStyle().DisabledAlpha);
+    if (ImGui::Checkbox(tr("Skip launcher on boot"), &skip) && !held_back) launcher_model_request_skip_toggle(m);
+    if (held_back) ImGui::PopStyleVar();
+    if (held_back && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
+      focus_tooltip("%s", tr("Offered once Play can run the game."));
     drawn = true;
   }
   if (!launcher_model_record_replay_available(m)) return;

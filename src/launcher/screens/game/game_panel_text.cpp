@@ -67,8 +67,15 @@ FileLine game_file_line(const LauncherModel& m) {
   return line;
 }
 
+bool error_is_import(const LauncherModel& m) {
+  if (m.error_text[0] == '\0') return false;
+  // A build's failure is said beside the button that started it, on its own page, never as an import's.
+  return m.build_outcome == LauncherBuild::kNone || m.build_outcome_ok ||
+         ::strncmp(m.error_text, m.build_outcome_text, sizeof m.error_text) != 0;
+}
+
 std::string import_failure(const LauncherModel& m, const char* heading) {
-  if (m.error_text[0] == '\0') return {};
+  if (!error_is_import(m)) return {};
   // The file is named only while the error shown is its own failure, not a later job's or command's.
   const bool its_own =
       m.failed_disc_path[0] != '\0' && ::strncmp(m.error_text, m.failed_disc_error, sizeof m.error_text) == 0;
@@ -84,7 +91,7 @@ std::string failure_action(const LauncherModel& m, launcher_system_media::Transl
 }
 
 std::string failure_keeps_game(const LauncherModel& m, launcher_system_media::Translate tr) {
-  if (m.error_text[0] == '\0' || m.media_source[0] == '\0') return {};
+  if (!error_is_import(m) || m.media_source[0] == '\0') return {};
   // Said only when Play is lit, by the button's own rule, and runs that install.
   if (!launcher_model_play_enabled(&m) || ::strncmp(m.rom_path, m.media_source, sizeof m.media_source) != 0) return {};
   return launcher_system_media::fill(tr("Play still runs %s."), {launcher_system_media::file_name(m.media_source)});

@@ -33,6 +33,9 @@ bool waiting_for_key(const LauncherModel& m);
 // chosen), which is also why Play stays off; null when it reads.
 const char* game_file_problem(const LauncherModel& m);
 
+// Whether the model's error is an import's (or a command's) failure, which the game panel says; a build's
+// is said where the build was started.
+bool error_is_import(const LauncherModel& m);
 // The failure's heading beside the game, `heading` being its translated word: it names the file refused
 // while the error shown is that import's own failure. Empty without an error.
 std::string import_failure(const LauncherModel& m, const char* heading);

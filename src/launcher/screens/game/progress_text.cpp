@@ -42,6 +42,29 @@ float bar_value(const LauncherModel& m) {
   return -(1.0f + m.job_phase);
 }
 
+std::string break_at_spaces(std::string_view text, float wrap, const LineWidth& width) {
+  std::string out(text);
+  std::size_t line = 0;                   // where the current line starts
+  std::size_t space = std::string::npos;  // the last space of the current line
+  for (std::size_t at = 0; at <= out.size(); ++at) {
+    const bool word_ends = at == out.size() || out[at] == ' ' || out[at] == '\n';
+    if (!word_ends) continue;
+    const std::string_view so_far = std::string_view(out).substr(line, at - line);
+    if (space != std::string::npos && width(so_far) > wrap) {
+      out[space] = '\n';
+      line = space + 1;
+    }
+    if (at == out.size()) break;
+    if (out[at] == '\n') {
+      line = at + 1;
+      space = std::string::npos;
+    } else {
+      space = at;
+    }
+  }
+  return out;
+}
+
 std::string cut_to_height(std::string_view text, float wrap, float limit, const WrappedHeight& height) {
   constexpr std::size_t room = kMessageRoom - 1;
   if (text.size() <= room && height(text, wrap) <= limit) return std::string(text);

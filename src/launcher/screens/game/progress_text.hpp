@@ -29,6 +29,15 @@ bool message_warns(std::string_view text);
 // falling back), else a value below zero, which the bar draws as a sweeping band, not as progress.
 float bar_value(const LauncherModel& m);
 
+// Pixel width of one line of text.
+using LineWidth = std::function<float(std::string_view text)>;
+
+// `text` with some of its spaces turned into line feeds, so that no line passes `wrap` pixels while a
+// break at a space can help: lines break at spaces only, so that a word keeps its punctuation
+// ("minutes)..." is never left as "minutes)." and ".."). A word wider than a line stands on a line of its
+// own. The text keeps its length.
+std::string break_at_spaces(std::string_view text, float wrap, const LineWidth& width);
+
 // `text` when it fits `limit` pixels high at `wrap` pixels wide; else its longest prefix, cut between UTF-8
 // characters, that fits with "…" after it. The result never exceeds kMessageRoom - 1 bytes.
 std::string cut_to_height(std::string_view text, float wrap, float limit, const WrappedHeight& height);

@@ -257,7 +257,15 @@ TEST(FooterWindow, TheSkipToggleAsksFirstAndSkipsOnlyOnConfirmation) {
   ScreenWindow window;
   Page page("wii");
   page.m()->settings.skip_launcher = 0;
+  // A game that Play can run: the skip is offered only then.
+  page.m()->rom_loaded = true;
+  std::snprintf(page.m()->rom_size_text, sizeof page.m()->rom_size_text, "%s", "1.00 MB (8 Mbit)");
+  page.m()->media_key_present = true;
+  page.m()->rom_verdict = kRomVerified;
+  page.m()->disc_verdict = 1;
+  for (int i = 0; i < page.m()->peripheral_count; ++i) page.m()->peripherals[i].applied = 1;
   const auto draw = [&] { page.draw(); };
+  ASSERT_TRUE(launcher_model_play_enabled(page.m()));
   ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Skip launcher on boot") != nullptr; }, 10));
   window.click("Skip launcher on boot");
   ASSERT_TRUE(window.frames_until(draw, [&] { return window.items().find("Skip on Boot") != nullptr; }));

@@ -22,7 +22,8 @@ TEST_F(PageKeysRun, EachEscapeClosesTheDialogOnTopElseGoesBackOnePage) {
   int settings_frames = 0;
   steps({
       {[&](LauncherModel* m) { return m->view == kViewDashboard && items.find("Skip launcher on boot") != nullptr; },
-       [&](LauncherModel*) { click_item(*items.find("Skip launcher on boot")); }},
+       // The box is held back while nothing can be played: its question is asked as its click asks it.
+       [&](LauncherModel* m) { launcher_model_request_skip_toggle(m); }},
       {[&](LauncherModel* m) { return m->skip_confirm_open && GImGui->OpenPopupStack.Size == 1; },
        [&](LauncherModel*) { key("Escape"); }},
       {[&](LauncherModel* m) { return GImGui->OpenPopupStack.Size == 0 && !m->skip_confirm_open; },

@@ -174,6 +174,32 @@ TEST_F(PageAnswersRun, CtrlEnterOnASliderTypesItsValue) {
                    }));
 }
 
+// "Skip launcher on boot" is offered only while Play can run the game that a skipped launcher would boot:
+// with no game file read, Play is greyed out; the box, dim, asks nothing when clicked or pressed, and its
+// tip says when it is offered.
+TEST_F(PageAnswersRun, SkippingTheLauncherIsOfferedOnlyWhilePlayCanRun) {
+  steps(package(),
+        {
+            {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+             [&](LauncherModel*) { items.record_text(); }},
+            {[&](LauncherModel* m) {
+               return held_for(items.find("Skip launcher on boot") != nullptr && !launcher_model_play_enabled(m), 3);
+             },
+             [&](LauncherModel*) { click_item(*items.find("Skip launcher on boot")); }},
+            {[&](LauncherModel* m) { return m->skip_confirm_open || items.shows_text("Offered once Play can run"); },
+             [&](LauncherModel* m) {
+               EXPECT_FALSE(m->skip_confirm_open) << "the click asked to skip the launcher";
+               point_at_corner();
+             }},
+            {tab_until("Skip launcher on boot"), [&](LauncherModel*) { key("Return"); }},
+            {[&](LauncherModel* m) { return held_for(!m->skip_confirm_open, 10) || m->skip_confirm_open; },
+             [&](LauncherModel* m) {
+               EXPECT_FALSE(m->skip_confirm_open) << "Enter asked to skip the launcher";
+               EXPECT_EQ(m->settings.skip_launcher, 0);
+             }},
+        });
+}
+
 // The rebuild's question, asked on Settings, reached by keys: it opens with the focus on Cancel, so that one
 // Enter too many answers no and starts nothing.
 TEST_F(PageAnswersRun, TheRebuildsQuestionOpensOnCancel) {

@@ -204,22 +204,7 @@ TEST_F(PageKeysRun, AfterAResizeTheFocusedItemIsInViewWithItsRingAndTabGoesOnFro
     int settled_at = 0;
     u32 first = 0, after = 0;
     bool left = false;
-    // Asks the window for a size until it has it, then counts frames from then.
-    const auto sized = [&](ImVec2 want) {
-      return [&, want](LauncherModel*) {
-        const ImVec2 shown = ImGui::GetMainViewport()->Size;
-        if (shown.x != want.x || shown.y != want.y) {
-          settled_at = 0;
-          if (frames % 30 == 1)
-            (void)sablon::testing::display_command("xdotool windowsize " + std::to_string(window) + " " +
-                                                   std::to_string(static_cast<int>(want.x)) + " " +
-                                                   std::to_string(static_cast<int>(want.y)));
-          return false;
-        }
-        if (settled_at == 0) settled_at = frames;
-        return frames >= settled_at + 20;
-      };
-    };
+    const auto sized = [&](ImVec2 want) { return LauncherRunDriver::sized(want, settled_at, 20); };
     std::vector<Step> list = {
         {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
          [&](LauncherModel*) {

@@ -195,6 +195,16 @@ TEST_F(PageKeysRun, SpaceAndEnterPressTheFocusedCheckboxButtonAndBrowserRow) {
     SCOPED_TRACE(press);
     answer.reset();
     steps({
+        // A game that Play can run: the skip is offered only then.
+        {[](LauncherModel* m) { return m->view == kViewDashboard; },
+         [](LauncherModel* m) {
+           m->rom_loaded = true;
+           std::snprintf(m->rom_size_text, sizeof m->rom_size_text, "%s", "1.00 MB (8 Mbit)");
+           m->media_key_present = true;
+           m->rom_verdict = kRomVerified;
+           m->disc_verdict = 1;
+           for (int i = 0; i < m->peripheral_count; ++i) m->peripherals[i].applied = 1;
+         }},
         {tab_until(labelled("Skip launcher on boot")), [&](LauncherModel*) { key(press); }},
         {[&](LauncherModel* m) { return m->skip_confirm_open && GImGui->OpenPopupStack.Size == 1; },
          [](LauncherModel*) {}},

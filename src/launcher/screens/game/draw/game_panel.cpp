@@ -99,7 +99,7 @@ void file_line(const LauncherTheme& th, const gp::FileLine& line) {
 // The failure beside the game it leaves in place: the line, with the host's whole sentence in the "(?)"
 // beside it, and under it what a person can do and whether Play still runs the game installed before.
 void import_failed(LauncherModel* m, const LauncherTheme& th) {
-  if (m->error_text[0] == '\0') return;
+  if (!gp::error_is_import(*m)) return;
   coloured(th.warn, gp::import_failure(*m, tr("Import failed")).c_str());
   media_help(m->error_text);
   wrapped(th.text_muted, gp::failure_action(*m, tr).c_str());

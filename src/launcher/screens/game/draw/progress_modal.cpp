@@ -43,7 +43,10 @@ void draw_setup_progress_modal(LauncherModel* m, const LauncherTheme* theme) {
   const char* message = launcher_progress::message(*m);
   const float wrap = ImGui::GetContentRegionAvail().x;
   const float room = ImGui::GetTextLineHeight() * 2.0f + 1.0f;
-  const std::string shown = launcher_progress::cut_to_height(launcher_i18n_text(message), wrap, room, wrapped_height);
+  const std::string lines = launcher_progress::break_at_spaces(
+      launcher_i18n_text(message), wrap,
+      [](std::string_view line) { return ImGui::CalcTextSize(line.data(), line.data() + line.size()).x; });
+  const std::string shown = launcher_progress::cut_to_height(lines, wrap, room, wrapped_height);
   const ImVec2 top = ImGui::GetCursorPos();
   ImGui::PushStyleColor(ImGuiCol_Text, colour(launcher_progress::message_warns(message) ? theme->warn : theme->accent));
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);

@@ -209,6 +209,12 @@ void host_optimize(LauncherModel* m, const LauncherTheme& th) {
     button();
   }
   if (no_image) wrapped(th.text_muted, blocked.c_str());
+  // How the last optimisation ended, said here where it was started: the host's done sentence, or its
+  // reason for failing, until another job starts.
+  if (m->build_outcome == LauncherBuild::kOptimize && m->build_outcome_text[0] != '\0') {
+    if (!m->build_outcome_ok) coloured(th.warn, tr("Not optimized"));
+    wrapped(m->build_outcome_ok ? th.good : th.text, tr(m->build_outcome_text));
+  }
 }
 
 // The hosting target's own system items: a text field each, with a folder choice beside it. An item whose
