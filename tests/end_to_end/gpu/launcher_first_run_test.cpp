@@ -408,8 +408,12 @@ TEST(LauncherStart, APadLeavesAListeningRowByGivingItsOwnInputWhichThePageNamesI
 }
 
 // The focus ring's colour in the page's body (between the header's rule and the footer's), in a shot of the
-// 640 x 600 window.
-int body_ring_pixels(const fs::path& shot) { return colour_pixels(shot, "100%x390+0+110", "#38E1E6", "6%"); }
+// 640 x 600 window: as drawn, and dimmed under the backdrop's scan lines (one row in three), where a ring's
+// rows may all fall, as the page is scrolled.
+int body_ring_pixels(const fs::path& shot) {
+  return colour_pixels(shot, "100%x390+0+110", "#38E1E6", "6%") +
+         colour_pixels(shot, "100%x390+0+110", "#2EB8BD", "6%");
+}
 
 // Settings, opened without a key by the pad's A or by Return on the home page's Settings, and the next press
 // coming at once (with a picture of the window taken between, as a person's script takes one, or without):

@@ -82,13 +82,45 @@ std::size_t focused_at(const Items& items, ImGuiID focus) {
 // How far past an item's edge Dear ImGui draws the focus ring round it: 4 pixels out, 2 thick.
 constexpr float kRingReach = 5.0f;
 
+// Whether `region` scrolls up and down, by the frame's `items` (below).
+bool scrolls(const Items& items, const ImGuiWindow* region);
+
+// Where the notes drawn under `items[at]` end (the lines that tell what it does, which belong to it): at the
+// next item below it in its region, or at the heading of the next section there, where one comes first.
+// Under the last item of its region, at that region's content end, unless nothing follows the region up to
+// the first region round it that scrolls: then at that one's end, the frames of the regions between with it.
+float notes_bottom(const Items& items, std::size_t at) {
+  const LauncherFrameItem& item = items[at];
+  const float spacing = GImGui->Style.ItemSpacing.y;
+  float bottom = item.rect[3];
+  std::optional<float> own_end;
+  for (const ImGuiWindow* w = ImGui::FindWindowByID(item.parent); w != nullptr; w = w->ParentWindow) {
+    std::optional<float> next;
+    for (const LauncherFrameItem& other : items) {
+      if (other.parent != w->ID || other.rect[1] < bottom || &other == &item) continue;
+      float top = other.rect[1];
+      const bool new_section = !std::isnan(other.label_top) && other.label_top != item.label_top;
+      if (new_section && other.label_top >= bottom) top = ImMin(top, other.label_top);
+      next = next ? ImMin(*next, top) : top;
+    }
+    if (next) return own_end ? *own_end : ImMax(bottom, *next - spacing);
+    bottom = ImMax(bottom, w->DC.CursorMaxPos.y);
+    if (!own_end) own_end = bottom;
+    if ((w->Flags & ImGuiWindowFlags_ChildWindow) == 0 || scrolls(items, w)) break;
+    bottom = ImMax(bottom, w->Rect().Max.y);
+  }
+  return bottom;
+}
+
 // Scrolls `window` and the regions round it, innermost first, so that the item at `at` shows as
-// `reading_order_reveal_item` says, its label lines from `label_top` (NaN for none).
-void reveal(ImGuiWindow* window, ImRect at, float label_top) {
+// `reading_order_reveal_item` says, its label lines from `label_top` (NaN for none) and its notes down to
+// `notes` (NaN for none). The notes come along in the innermost region that scrolls only: one round it
+// shows that region's part in sight.
+void reveal(ImGuiWindow* window, ImRect at, float label_top, float notes) {
   for (ImGuiWindow* w = window; w != nullptr; w = w->ParentWindow) {
     if (w->ScrollMax.y > 0.0f) {
       const ImRect shown = w->InnerClipRect;
-      const float by = reading_order_reveal_scroll(label_top, at.Min.y, at.Max.y, shown.Min.y, shown.Max.y);
+      const float by = reading_order_reveal_scroll(label_top, at.Min.y, at.Max.y, shown.Min.y, shown.Max.y, notes);
       // Not held to the region's present end: one that drew none of its items out of sight kept an old
       // height, and the region takes its new one as it draws again, before the scroll applies.
       const float scroll = ImMax(w->Scroll.y + by, 0.0f);
@@ -96,14 +128,16 @@ void reveal(ImGuiWindow* window, ImRect at, float label_top) {
       const float moved = scroll - w->Scroll.y;
       at.TranslateY(-moved);
       label_top -= moved;
+      notes = std::nanf("");
     }
     if ((w->Flags & ImGuiWindowFlags_ChildWindow) == 0) break;
   }
 }
 
-// The focus put on `to`, as a move of Dear ImGui's own puts it.
-void focus(const LauncherFrameItem& to) {
+// The focus put on `items[at]`, as a move of Dear ImGui's own puts it.
+void focus(const Items& items, std::size_t at) {
   ImGuiContext& g = *GImGui;
+  const LauncherFrameItem& to = items[at];
   ImGuiWindow* window = ImGui::FindWindowByID(to.parent);
   if (window == nullptr) return;
   const ImGuiID from_scope = g.NavFocusScopeId;
@@ -116,7 +150,7 @@ void focus(const LauncherFrameItem& to) {
   g.NavJustMovedToKeyMods = ImGuiMod_None;
   g.NavJustMovedToIsTabbing = false;
   g.NavJustMovedToHasSelectionData = false;
-  reveal(window, r, to.label_top);
+  reveal(window, r, to.label_top, notes_bottom(items, at));
   ImGui::SetNavCursorVisible(true);
   g.NavHighlightItemUnderNav = true;
 }
@@ -299,12 +333,12 @@ std::size_t lowest_scored(const Items& items, Score score) {
   return best;
 }
 
-// Puts the focus on `to` in place of an item that went, its ring shown or hidden as the person's was.
-void focus_keeping_ring(const LauncherFrameItem& to) {
+// Puts the focus on `items[at]` in place of an item that went, its ring shown or hidden as the person's was.
+void focus_keeping_ring(const Items& items, std::size_t at) {
   ImGuiContext& g = *GImGui;
   const bool shown = g.NavCursorVisible;
   const bool keyed = g.NavHighlightItemUnderNav;
-  focus(to);
+  focus(items, at);
   g.NavJustMovedToId = 0;
   ImGui::SetNavCursorVisible(shown);
   g.NavHighlightItemUnderNav = keyed;
@@ -341,7 +375,7 @@ bool reading_order_focus_item(ImGuiID id) {
   const Items& items = launcher_frame_items(GImGui);
   const std::size_t at = focused_at(items, id);
   if (id == 0 || at == kNone) return false;
-  focus(items[at]);
+  focus(items, at);
   return true;
 }
 
@@ -362,7 +396,7 @@ ReadingStep reading_order_move(ImGuiDir direction) {
       scroll_to_undrawn_region(items, at, to, move == ReadingMove::kDown))
     return ReadingStep::kRevealing;
   if (to == kReadingNowhere) return ReadingStep::kNowhere;
-  focus(items[to]);
+  focus(items, to);
   return ReadingStep::kMoved;
 }
 
@@ -385,7 +419,7 @@ bool reading_order_focus_nearest(ImGuiID gone) {
     return 2.0e6f + ImLengthSqr(ImVec2(r.GetCenter().x - from.GetCenter().x, r.GetCenter().y - from.GetCenter().y));
   });
   if (best == kNone) return false;
-  focus_keeping_ring(now[best]);
+  focus_keeping_ring(now, best);
   return true;
 }
 
@@ -402,7 +436,7 @@ bool reading_order_focus_redrawn(ImGuiID gone, ImGuiID label_key) {
     return ImLengthSqr(ImVec2(c.x - from.GetCenter().x, c.y - from.GetCenter().y));
   });
   if (best == kNone) return false;
-  focus_keeping_ring(now[best]);
+  focus_keeping_ring(now, best);
   return true;
 }
 
@@ -484,12 +518,12 @@ bool reading_order_reveal_item(ImGuiID id) {
   if (id == 0 || at == kNone) return false;
   ImGuiWindow* window = ImGui::FindWindowByID(now[at].parent);
   if (window == nullptr) return false;
-  reveal(window, rect_of(now[at]), now[at].label_top);
+  reveal(window, rect_of(now[at]), now[at].label_top, notes_bottom(now, at));
   return true;
 }
 
-float reading_order_reveal_scroll(float label_top, float item_top, float item_bottom, float view_top,
-                                  float view_bottom) {
+float reading_order_reveal_scroll(float label_top, float item_top, float item_bottom, float view_top, float view_bottom,
+                                  float notes_bottom) {
   const float view = view_bottom - view_top;
   const float margin = kRingReach + GImGui->Style.ItemSpacing.y;
   // The label's lines come along only where they fit with the item, each with its margin.
@@ -498,7 +532,9 @@ float reading_order_reveal_scroll(float label_top, float item_top, float item_bo
   // Less room than the margins want shares what there is; an item taller than the view shows its top.
   const float room = std::clamp((view - (item_bottom - top)) * 0.5f, 0.0f, margin);
   const float lo = top - room;
-  const float hi = item_bottom + room;
+  float hi = item_bottom + room;
+  // The notes under it come along as far as the view takes them below its top.
+  if (!std::isnan(notes_bottom) && notes_bottom > item_bottom) hi = ImMax(hi, ImMin(notes_bottom + room, lo + view));
   if (hi - lo > view || lo < view_top) return lo - view_top;
   if (hi > view_bottom) return hi - view_bottom;
   return 0.0f;

@@ -18,6 +18,7 @@
 #include <imgui.h>
 
 #include <array>
+#include <limits>
 
 #include "launcher/screens/widgets/item_hooks.hpp"
 
@@ -77,10 +78,12 @@ void reading_order_reveal_moved_focus();
 // At the end of a frame: scrolls the regions round this frame's item `id` so that it shows whole, with room
 // for its focus ring and the page's item spacing between it and the view's edge where the view allows, and
 // with the lines that label it (its section's heading, the lines just above it) where the two fit in the view
-// together. False when the frame drew no such item.
+// together; then with the notes drawn under it (down to the next item of its region or section, or under a
+// region's last item to the region's end) as far as the view takes them with the item, its ring and its
+// label lines. False when the frame drew no such item.
 bool reading_order_reveal_item(ImGuiID id);
 // The scroll (positive down) of a view showing `view_top` to `view_bottom` that brings an item from
 // `item_top` to `item_bottom` into it as `reading_order_reveal_item` does, with its label lines from
-// `label_top` (NaN for none); 0 where it shows already.
-float reading_order_reveal_scroll(float label_top, float item_top, float item_bottom, float view_top,
-                                  float view_bottom);
+// `label_top` and its notes down to `notes_bottom` (NaN for none); 0 where it shows already.
+float reading_order_reveal_scroll(float label_top, float item_top, float item_bottom, float view_top, float view_bottom,
+                                  float notes_bottom = std::numeric_limits<float>::quiet_NaN());

@@ -62,6 +62,8 @@ TEST_F(PageViewRun, EachMoveInTheSmallestWindowShowsTheFocusedItem) {
   sablon::testing::VirtualGamepads pads;
   // The rows of the body's items as Tab reaches them (items side by side on one row are reached one after
   // another): the arrows and the d-pad reach each row, an item of the row for Left and Right to go on from.
+  // A row's top is its place in the body's content, which the body's scroll, moving as the row is walked
+  // (to show what lies under an item), leaves the same.
   struct Row {
     float top;
     std::vector<u32> ids;
@@ -137,7 +139,8 @@ TEST_F(PageViewRun, EachMoveInTheSmallestWindowShowsTheFocusedItem) {
              checked = false;
              if (in_body(*at)) {
                reached.push_back(at->id);
-               if (rows.empty() || rows.back().top != at->y0) rows.push_back({at->y0, {}, at->label});
+               const float top = at->y0 + body()->Scroll.y;
+               if (rows.empty() || rows.back().top != top) rows.push_back({top, {}, at->label});
                rows.back().ids.push_back(at->id);
              }
              if (std::find(seen.begin(), seen.end(), at->id) == seen.end())

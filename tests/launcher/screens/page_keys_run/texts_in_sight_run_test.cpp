@@ -1,6 +1,7 @@
 // The texts around a focused item kept in sight on the launcher run's real window: Up onto the import's button
 // shows the lines that label it and an import shows the game's name, a refused key's reason is scrolled into
-// view, and a tip shown for the keyboard focus covers no control beside it.
+// view, the last item reached by keys shows the note under it, and a tip shown for the keyboard focus covers
+// no control beside it.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -164,6 +165,56 @@ TEST_F(PageViewRun, AKeyRefusedInTheSmallestWindowShowsItsRefusal) {
              << "the refusal at " << shown->y0 << ".." << shown->y1 << ", the page to " << body()->InnerClipRect.Max.y;
        }});
   steps(std::move(list));
+}
+
+// In the smallest window, Tab and Down onto Settings' last item, the host's optimisation, show the lines of
+// its note under it whole: the page's body scrolls on to its end, the button and its ring still in sight.
+TEST_F(PageViewRun, TheLastItemReachedByKeysShowsTheNoteUnderIt) {
+  const char* const note =
+      "Builds the game again, guided by how its code runs here: a training copy runs the game's first "
+      "half-minute unseen, then the game is rebuilt with what it learnt. Your saves are not touched.";
+  optimize_words = {"Optimize for this computer", note, "Builds.", "Waits."};
+  for (const char* press : {"Tab", "Down"}) {
+    SCOPED_TRACE(press);
+    int reached_at = 0;
+    steps({
+        {[&](LauncherModel* m) { return m->view == kViewDashboard && small(m) && focused() != nullptr; },
+         [&](LauncherModel* m) {
+           items.record_text();
+           // A game installed: the optimisation is lit, with no line under it saying why it is not.
+           m->rom_loaded = true;
+           std::snprintf(m->rom_path, sizeof m->rom_path, "%s", folder.file("demo.wad").c_str());
+           launcher_model_set_view(m, kViewSettings);
+           tabbed_from = 0;
+         }},
+        {[&](LauncherModel* m) {
+           if (m->view != kViewSettings || focused() == nullptr) return false;
+           if (focus_on("Optimize...")) return true;
+           EXPECT_FALSE(focus_on("PLAY##play") || focus_on("Restore Defaults")) << "passed the optimisation by";
+           if (focused()->id != tabbed_from) {
+             tabbed_from = focused()->id;
+             key(press);
+           }
+           return false;
+         },
+         [&](LauncherModel*) { reached_at = frames; }},
+        // Eight frames for the page to scroll.
+        {[&](LauncherModel*) { return frames >= reached_at + 8; },
+         [&](LauncherModel*) {
+           window_shot(folder, std::string("optimize-note-by-") + press);
+           ASSERT_TRUE(focus_on("Optimize..."));
+           const ImGuiWindow* page = body();
+           ASSERT_NE(page, nullptr);
+           const ImRect shown = page->InnerClipRect;
+           EXPECT_TRUE(seen_in_body(*focused()));
+           EXPECT_GE(focused()->y0 - 5, shown.Min.y) << "the ring cut at the top";
+           EXPECT_TRUE(items.shows_text(note)) << items.text();
+           // The note is the last that the body draws.
+           EXPECT_LE(page->DC.CursorMaxPos.y, shown.Max.y + 1)
+               << "the body's content ends at " << page->DC.CursorMaxPos.y << ", shown to " << shown.Max.y;
+         }},
+    });
+  }
 }
 
 // Whether an item is a child region, added to its parent under the id it was begun with.
