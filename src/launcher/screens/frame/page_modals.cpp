@@ -538,11 +538,14 @@ void draw_modal_stack(LauncherModel* m, const LauncherTheme* theme) {
   draw_build_confirm(m, th, kFmvTimingConfirm, m->fmv_timing_confirm_open, launcher_model_fmv_timing_confirm_accept,
                      launcher_model_fmv_timing_confirm_cancel);
   draw_builtin_picker(m, th);
-  const std::string skip_text =
-      std::string("The launcher will no longer appear - the game boots straight in. ") +
-      (m->skip_launcher_return != nullptr ? m->skip_launcher_return : "Run with \"--launcher\" to bring it back.");
-  draw_yes_no("Skip the launcher on boot?", m->skip_confirm_open, skip_text.c_str(), "Cancel", 120, "Skip on Boot", 140,
-              m, launcher_model_skip_cancel, launcher_model_skip_confirm);
+  // Joined in a buffer of its own: a string appended to here would lend its out-of-line copy of the
+  // append to every program that links the frame, and pull this file, with the whole page, into them.
+  char skip_text[512];
+  std::snprintf(
+      skip_text, sizeof skip_text, "%s%s", "The launcher will no longer appear - the game boots straight in. ",
+      m->skip_launcher_return != nullptr ? m->skip_launcher_return : "Run with \"--launcher\" to bring it back.");
+  draw_yes_no("Skip the launcher on boot?", m->skip_confirm_open, skip_text, "Cancel", 120, "Skip on Boot", 140, m,
+              launcher_model_skip_cancel, launcher_model_skip_confirm);
   draw_netplay_player_modal(m, theme);
   draw_network_settings(m, th);
   draw_netplay_host_modal(m, theme);
