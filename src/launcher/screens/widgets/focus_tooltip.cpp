@@ -228,7 +228,8 @@ void place_focus_tooltip() {
   const float gap = g.Style.ItemSpacing.y;
   const float next_to = 2 * gap + 1;
   // What the item tells: the texts on its line (the heading a marker stands beside) and the lines written
-  // just under it, each starting within a small gap of the one above and standing under its column. The
+  // just under it, each starting within a small gap of the one above, standing under its column and
+  // level with no other control. The
   // tip explains them, or they explain the tip's item: it keeps them in sight above all, and just past
   // them counts as next to the item.
   std::vector<ImRect> told;
@@ -244,7 +245,10 @@ void place_focus_tooltip() {
     for (const ImRect& r : plain) {
       const bool under = r.Min.y >= told_block.Max.y - 1 && r.Min.y <= told_block.Max.y + next_to &&
                          r.Max.y <= told_limit && r.Min.x < told_block.Max.x && r.Max.x > told_block.Min.x;
-      if (!under) continue;
+      // A line level with another control is that control's label (the next row of a grid), not a note
+      // of this item's.
+      if (!under || std::any_of(controls.begin(), controls.end(), [&](const ImRect& c) { return level_with(c, r); }))
+        continue;
       told.push_back(r);
       told_block.Add(r);
       grew = true;
