@@ -136,6 +136,15 @@ struct PadAtHand {
 };
 
 // The host's import, turning every WAD down, and how many it was given.
+// The largest window the tests give the launcher: 1920 x 1080, where the display lets a window be larger
+// than itself; under Wine a window stays inside the test display (1280 x 1024), so there the largest is
+// one that still draws the home page's panels side by side.
+#ifdef _WIN32
+inline constexpr int kLargestWidth = 1250, kLargestHeight = 1000;
+#else
+inline constexpr int kLargestWidth = 1920, kLargestHeight = 1080;
+#endif
+
 inline int g_refused = 0;
 inline int refuse_wad(const char*, char*, int, char* error, int error_size, TrelkLauncherCProgressFn, void*) {
   ++g_refused;

@@ -8,6 +8,8 @@ using sablon::testing::body;
 using sablon::testing::g_import_may_end;
 using sablon::testing::g_refused;
 using sablon::testing::in_body;
+using sablon::testing::kLargestHeight;
+using sablon::testing::kLargestWidth;
 using sablon::testing::kRefusal;
 using sablon::testing::launcher_fullscreen;
 using sablon::testing::light_pixels;

@@ -193,11 +193,12 @@ TEST_F(PageKeysRun, AfterAResizeTheFocusedItemIsInViewWithItsRingAndTabGoesOnFro
                         Case{"Import game WAD", {1100, 880}, {{640, 600}, {1100, 880}}},
                         Case{"Settings", {1100, 880}, {{640, 600}, {1250, 1000}, {1100, 880}}},
                         // Two columns to one: the player panel, stacked under the game's, lies below the fold.
-                        Case{"##src", {1920, 1080}, {{640, 600}}}, Case{"Configure", {1920, 1080}, {{640, 600}}},
+                        Case{"##src", {kLargestWidth, kLargestHeight}, {{640, 600}}},
+                        Case{"Configure", {kLargestWidth, kLargestHeight}, {{640, 600}}},
                         // One column to two, on a run that has not drawn two yet: the item's new region is
                         // hidden on its first frame. (Last: a run after one that ended at this size did not
                         // get the size it asked for.)
-                        Case{"Configure", {640, 600}, {{1920, 1080}}}}) {
+                        Case{"Configure", {640, 600}, {{kLargestWidth, kLargestHeight}}}}) {
     SCOPED_TRACE(std::string(c.item) + " from " + std::to_string(static_cast<int>(c.start.x)));
     const std::string picture = folder.file("resized.png");
     std::size_t next = 0;
