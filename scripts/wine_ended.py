@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Tells, from a ctest log of a run under Wine, which failed tests to start once more, alone.
+"""Tells, from a ctest log of a run under Wine, which failed tests to start once more, alone, and starts them.
 
   scripts/wine_ended.py LOG
+  scripts/wine_ended.py --again LOG CTEST-COMMAND...
 
 With many Wine processes at once, Wine now and then ends a program before any of its code has run (it
 fails within hundredths of a second, having written nothing), now and then the host's own libraries
@@ -13,9 +14,15 @@ failed test is started once more, alone, and that run's outcome stands.
 Prints the number and name of each failed test, one a line, with what its first run showed, when ctest
 listed no more than `MAX_AGAIN` of them; prints nothing when it listed more (a fault of the build, which
 a second run would only make slower to report).
+
+With --again, runs the ctest command once more on those tests, chosen by their exact names: a test's
+number is its place in the list that ctest makes as it starts, and under Wine a program whose listing
+Wine ended is missing from it, so that the same number names another test in the next run. Its status
+is 0 only when every one of them ran and passed; it names each that failed or did not run.
 """
 
 import re
+import subprocess
 import sys
 
 # More failures than this at once are the build's, not Wine's.
@@ -92,10 +99,56 @@ def to_run_again(log):
     return [(number, name, shown.get(number, "no result line")) for number, name in sorted(listed.items())]
 
 
+def name_pattern(names):
+    """A pattern for ctest's -R that matches each of `names` whole and nothing else: every character but a
+    letter, digit or underscore stands in brackets of its own (or behind a backslash, where brackets would
+    change it)."""
+    def literal(character):
+        if character.isalnum() or character == "_":
+            return character
+        return "\\" + character if character in "]^\\" else "[" + character + "]"
+    return "^(" + "|".join("".join(literal(c) for c in name) for name in names) + ")$"
+
+
+def run_problems(output, names):
+    """What went wrong for `names` in the ctest output of their run: each that failed, or did not run."""
+    outcome = {}
+    for line in output.splitlines():
+        match = RESULT.match(line)
+        if match:
+            outcome[match.group(2)] = match.group(3)
+    problems = []
+    for name in names:
+        if name not in outcome:
+            problems.append(f"{name}: did not run")
+        elif outcome[name] not in ("Passed", "***Skipped"):
+            problems.append(f"{name}: {outcome[name].strip('*').lower()}")
+    return problems
+
+
+def run_again(log, command):
+    """Runs `command` (a ctest command) on the tests of `log` to run again; 0 when each ran and passed."""
+    names = [name for _, name, _ in to_run_again(log)]
+    if not names:
+        print("wine_ended: no failed test to run again", flush=True)
+        return 1
+    run = subprocess.run(command + ["-R", name_pattern(names), "--no-tests=error"], stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True, errors="replace")
+    sys.stdout.write(run.stdout)
+    problems = run_problems(run.stdout, names)
+    for problem in problems:
+        print(f"== run again: {problem}", flush=True)
+    return 1 if problems or run.returncode != 0 else 0
+
+
 def main():
-    with open(sys.argv[1], encoding="utf-8", errors="replace") as log:
-        for number, name, shown in to_run_again(log.read()):
-            print(f"{number} {name}: {shown}")
+    again = sys.argv[1] == "--again"
+    with open(sys.argv[2 if again else 1], encoding="utf-8", errors="replace") as log:
+        text = log.read()
+    if again:
+        sys.exit(run_again(text, sys.argv[3:]))
+    for number, name, shown in to_run_again(text):
+        print(f"{number} {name}: {shown}")
 
 
 if __name__ == "__main__":

@@ -90,6 +90,8 @@ void launcher_model_import_dlcs(LauncherModel* m, const char* const* paths, u64 
 void launcher_model_import_dlc(LauncherModel* m, const char* path);
 // Collects the worker's progress and, once it ends, applies its result. Called every frame.
 void launcher_model_poll_prepare_disc(LauncherModel* m);
+// Whether the model's job has ended, its result waiting for the next poll.
+bool launcher_model_job_ended(const LauncherModel* m);
 bool launcher_model_can_advance_toolchain(const LauncherModel* m);
 void launcher_model_skip_toolchain_update(LauncherModel* m);
 // True on the frame a new error text is first seen and the one after.

@@ -600,6 +600,12 @@ void launcher_model_import_dlc(LauncherModel* m, const char* path) {
   if (m != nullptr && m->dlc_import != nullptr && !m->job_busy) launcher_model_import_dlcs(m, paths, 1);
 }
 
+bool launcher_model_job_ended(const LauncherModel* m) {
+  if (m == nullptr || !m->job_busy) return false;
+  std::lock_guard lock(g_prep_lock);
+  return g_prep_job.model == m && g_prep_job.done != 0;
+}
+
 void launcher_model_poll_prepare_disc(LauncherModel* m) {
   if (m == nullptr || !m->job_busy) return;
   m->job_phase += 0.02f;

@@ -214,7 +214,9 @@ bool hold_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {
 }  // namespace
 
 void page_keys_frame_begins() {
-  if (GImGui != nullptr) start_batch();
+  if (GImGui == nullptr) return;
+  start_batch();
+  page_keys_note_frame_keys();
 }
 
 bool page_keys_event(LauncherModel* m, SDL_Window* window, const SDL_Event& event) {

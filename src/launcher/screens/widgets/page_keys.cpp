@@ -62,9 +62,23 @@ ImGuiID s_page_nav_id = 0;
 ImGuiID s_page_nav_window = 0;
 bool s_check_kept_focus = false;
 bool s_give_focus_back = false;
-// A Tab taken in with the frame the page came back on: Dear ImGui took it from where the job's window left
-// its focus, so it goes again from the item given back.
-bool s_tab_on_return = false;
+// Tab, Enter or Space taken in with the frame a page opened or came back on: Dear ImGui took them from the
+// item that had the focus before (on the page left, in the job's window), so they go again once the page's
+// own focus is in place: from the item given back, or the page's first. `due` once it is placed this frame.
+struct OpeningKeys {
+  bool tab = false;
+  ImGuiKey press = ImGuiKey_None;
+  bool due = false;
+};
+OpeningKeys s_opening_keys;
+// The keys of the last frame that drew none of the launcher's windows: the frame in which a job's end was
+// taken in, its window gone, before the page could draw. Dear ImGui gave them to no item.
+struct UnseenKeys {
+  int frame = -1;
+  OpeningKeys keys;
+};
+UnseenKeys s_unseen;
+UnseenKeys s_frame_keys;  // this frame's, until it is known whether it drew
 // The page's first item is to take the focus as the next frame starts: Dear ImGui looks for a window's first
 // item only while the window draws its items, and drops a search asked for after them.
 bool s_start_focus_next = false;
@@ -83,6 +97,8 @@ bool s_check_focus_after_popup = false;
 bool s_move_was_asked = false;
 // The page moved the focus itself this frame, in reading order, on the arrows or the d-pad it takes.
 bool s_moved_by_page = false;
+// The item that took the keys (a text box) as the frame began.
+ImGuiID s_active_at_start = 0;
 
 // A page's focused item as it was when the person left the page, so that going back to it (Escape, a
 // pad's B, "< Back") puts the focus on the item that opened the page they come from.
@@ -140,6 +156,16 @@ bool person_input_now() {
   return false;
 }
 
+// Tab, and Enter, the keypad's Enter or Space without Alt, pressed this frame.
+OpeningKeys pressed_now() {
+  OpeningKeys keys;
+  keys.tab = ImGui::IsKeyPressed(ImGuiKey_Tab, ImGuiInputFlags_None, ImGuiKeyOwner_Any);
+  if (!ImGui::GetIO().KeyAlt)
+    for (const ImGuiKey press : {ImGuiKey_Enter, ImGuiKey_KeypadEnter, ImGuiKey_Space})
+      if (ImGui::IsKeyPressed(press, ImGuiInputFlags_None, ImGuiKeyOwner_Any)) keys.press = press;
+  return keys;
+}
+
 // The page's first (or default) item takes the focus. Dear ImGui starts a window's focus only in the window
 // that has it, so the page is given it first.
 void focus_page_start(ImGuiWindow* page) {
@@ -186,6 +212,7 @@ void page_keys_begin_frame(LauncherModel* m) {
   ImGuiContext& g = *GImGui;
   for (const bool clicked : g.IO.MouseClicked)
     if (clicked) g.NavJustMovedToId = 0;
+  s_active_at_start = g.ActiveId;
   // A new page, and the page again after a job's window, start with the focus on the page's own first
   // (or default) item: the item that had it is gone, and Tab would find nothing to go on from.
   const int frame = ImGui::GetFrameCount();
@@ -205,6 +232,18 @@ void page_keys_begin_frame(LauncherModel* m) {
   s_visit_state_asked = false;
   s_visit_touched = s_visit_touched || person_input_now() || top_popup() != nullptr;
   if (page_opens) {
+    // Those of a frame just before, which drew nothing (a job's window went in it), are the page's too.
+    s_opening_keys = s_unseen.frame == frame - 1 ? s_unseen.keys : OpeningKeys{};
+    const OpeningKeys now = pressed_now();
+    if (now.tab) {
+      s_opening_keys.tab = true;
+      ImGui::NavMoveRequestCancel();
+    }
+    if (now.press != ImGuiKey_None) {
+      s_opening_keys.press = now.press;
+      g.NavActivateId = g.NavActivateDownId = g.NavActivatePressedId = 0;
+      g.NavActivateFlags = ImGuiActivateFlags_None;
+    }
     const bool same_page = m->view == s_view;
     const int left = s_view;
     if (!same_page && left >= 0 && s_page_nav_id != 0)
@@ -232,9 +271,9 @@ void page_keys_begin_frame(LauncherModel* m) {
       if ((same_page || going_back) && s_page_nav_id != 0 && !installed) {
         ImGui::FocusWindow(page);
         s_give_focus_back = true;
-        s_tab_on_return = same_page && ImGui::IsKeyPressed(ImGuiKey_Tab, ImGuiInputFlags_None, ImGuiKeyOwner_Any);
       } else {
         focus_page_start(page);
+        s_opening_keys.due = true;
       }
     }
   }
@@ -242,7 +281,10 @@ void page_keys_begin_frame(LauncherModel* m) {
   if (s_start_focus_next) {
     s_start_focus_next = false;
     ImGuiWindow* page = ImGui::FindWindowByName("##launcher");
-    if (!page_opens && page != nullptr && top_popup() == nullptr) focus_page_start(page);
+    if (!page_opens && page != nullptr && top_popup() == nullptr) {
+      focus_page_start(page);
+      s_opening_keys.due = true;
+    }
   }
   // A move on the page, in reading order, where the page took the arrows and the d-pad last frame. One
   // pressed as the page opens waits a frame: the page's first focus lands only as the next one starts.
@@ -278,7 +320,46 @@ void page_keys_begin_frame(LauncherModel* m) {
 
 bool page_pad_back_on_home() { return s_pad_back_on_home; }
 
+namespace {
+
+// A text box claims its keys (Enter, the arrows, Backspace...) for the next frame while it takes the keys.
+// One let go during this frame, by its dialog closing under it (Escape, a pick), claimed them all the same:
+// the next frame's Enter would then reach nobody, not the item the focus went back to. It gives them back.
+void release_keys_of_let_go_item() {
+  ImGuiContext& g = *GImGui;
+  const ImGuiID was = s_active_at_start;
+  s_active_at_start = 0;
+  if (was == 0 || g.ActiveId == was) return;
+  for (int key = ImGuiKey_NamedKey_BEGIN; key < ImGuiKey_NamedKey_END; ++key) {
+    ImGuiKeyOwnerData* owner = ImGui::GetKeyOwnerData(&g, static_cast<ImGuiKey>(key));
+    if (owner->OwnerNext == was && !owner->LockUntilRelease) owner->OwnerNext = ImGuiKeyOwner_NoOwner;
+  }
+}
+
+// The keys the page's opening frame took go in again once its focus is placed, for the next frame; dropped
+// when the focus is placed by nothing of the page's (a dialog opened over it). Each is let go first, as it
+// may still be held: Dear ImGui would take a second press of a key it sees down for none.
+void replay_opening_keys() {
+  OpeningKeys& keys = s_opening_keys;
+  if (!keys.tab && keys.press == ImGuiKey_None) return;
+  if (!keys.due) {
+    if (!s_start_focus_next && !s_give_focus_back) keys = {};
+    return;
+  }
+  ImGuiIO& io = ImGui::GetIO();
+  for (const ImGuiKey key : {keys.tab ? ImGuiKey_Tab : ImGuiKey_None, keys.press}) {
+    if (key == ImGuiKey_None) continue;
+    io.AddKeyEvent(key, false);
+    io.AddKeyEvent(key, true);
+    io.AddKeyEvent(key, false);
+  }
+  keys = {};
+}
+
+}  // namespace
+
 void page_keys_end_frame(LauncherModel* m) {
+  release_keys_of_let_go_item();
   // The platform back end names the main viewport's window by its SDL id.
   SDL_Window* window = SDL_GetWindowFromID(
       static_cast<SDL_WindowID>(reinterpret_cast<intptr_t>(ImGui::GetMainViewport()->PlatformHandle)));
@@ -352,12 +433,7 @@ void page_keys_end_frame(LauncherModel* m) {
           ImGui::ScrollToRectEx(kept, ImGui::WindowRectRelToAbs(kept, kept->NavRectRel[ImGuiNavLayer_Main]),
                                 ImGuiScrollFlags_KeepVisibleEdgeY);
         s_check_kept_focus = true;
-        if (s_tab_on_return) {
-          s_tab_on_return = false;
-          ImGui::NavMoveRequestCancel();
-          ImGui::GetIO().AddKeyEvent(ImGuiKey_Tab, true);
-          ImGui::GetIO().AddKeyEvent(ImGuiKey_Tab, false);
-        }
+        s_opening_keys.due = true;
       } else {
         // The page's first item takes the focus instead, its ring shown or hidden as the person's was.
         s_start_focus_next = true;
@@ -366,6 +442,7 @@ void page_keys_end_frame(LauncherModel* m) {
       }
     }
   }
+  replay_opening_keys();
   const ImGuiWindow* nav = GImGui->NavWindow;
   if (nav != nullptr && nav->RootWindow == page && GImGui->NavId != 0) {
     s_page_nav_id = GImGui->NavId;
@@ -446,6 +523,15 @@ void page_default_focus_last_item() {
   first.SelectionUserData = ImGuiSelectionUserData_Invalid;
 }
 
+void page_keys_note_frame_keys() {
+  const ImGuiContext& g = *GImGui;
+  const int frame = ImGui::GetFrameCount();
+  bool drew = false;
+  for (const ImGuiWindow* window : g.Windows) drew = drew || (window->WasActive && !window->IsFallbackWindow);
+  if (!drew && s_frame_keys.frame == frame - 1) s_unseen = s_frame_keys;
+  s_frame_keys = {frame, pressed_now()};
+}
+
 void page_keys_reset(bool ring_always) {
   page_events_reset(ring_always);
   s_view = -1;
@@ -457,12 +543,13 @@ void page_keys_reset(bool ring_always) {
   s_left_focus.clear();
   s_check_kept_focus = false;
   s_give_focus_back = false;
-  s_tab_on_return = false;
+  s_opening_keys = {};
   s_start_focus_next = false;
   s_popup_was_open = false;
   s_check_focus_after_popup = false;
   s_move_was_asked = false;
   s_moved_by_page = false;
+  s_active_at_start = 0;
   s_cancel_pending = false;
   s_pad_back_on_home = false;
   s_waiting_move = -1;

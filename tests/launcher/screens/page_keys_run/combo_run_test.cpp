@@ -164,10 +164,6 @@ TEST_F(ComboRun, APadOpensWindowScaleOnItsChoice) {
 // choice: "Keyboard + Mouse" and, chosen by keys, a pad with a long name stand whole in the box, clear of
 // its arrow, as the window shows them.
 TEST_F(ComboRun, TheInputSourceBoxFitsItsLongestChoice) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Under Wine the box's captures never settle at 640 x 600 (the cause is not yet found); the Linux "
-                  "build runs this test.";
-#endif
   constexpr const char* kLongPad = "Wireless Controller of a Long Name";
   host.settings.controller_source[0] = kSourceKeyboard;
   host.settings.keyboard_mouse = 1;
@@ -202,7 +198,7 @@ TEST_F(ComboRun, TheInputSourceBoxFitsItsLongestChoice) {
             "import -window " + std::to_string(x11) + " -crop " + std::to_string(static_cast<int>(box->x1 - box->x0)) +
             "x" + std::to_string(static_cast<int>(box->y1 - box->y0)) + "+" +
             std::to_string(static_cast<int>(box->x0)) + "+" + std::to_string(static_cast<int>(box->y0)) + " -depth 8 " +
-            sablon::testing::shell_word("rgb:" + raw)) != 0)
+            sablon::testing::shell_word("rgb:" + sablon::testing::display_path(raw))) != 0)
       return false;
     std::ifstream file(raw, std::ios::binary);
     std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
@@ -226,7 +222,7 @@ TEST_F(ComboRun, TheInputSourceBoxFitsItsLongestChoice) {
     if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0')
       (void)sablon::testing::display_command(
           "convert -size " + std::to_string(w) + "x" + std::to_string(h) + " -depth 8 " +
-          sablon::testing::shell_word("rgb:" + folder.file(shot_name + ".rgb")) + " " +
+          sablon::testing::shell_word("rgb:" + sablon::testing::display_path(folder.file(shot_name + ".rgb"))) + " " +
           sablon::testing::shell_word(std::string(keep) + "/" + shot_name + ".png"));
     const ImRect strip(w - arrow - style.FramePadding.x * 0.5f, 3, w - arrow, h - 3);
     EXPECT_EQ(sablon::testing::light_pixels(shot, strip), 0) << text << " is cut in " << shot_name;
