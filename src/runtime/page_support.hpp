@@ -735,6 +735,16 @@ inline constexpr u16 kPageRunsOn = 0x8000;
 inline constexpr u16 kPageHasCase = 0x4000;
 inline constexpr u16 kPageBlockEnd = kPageHasCase - 1;
 static_assert(kGcnPageSize / 4 <= kPageBlockEnd);
+// Whether the first halves of the floating-point registers in `mask` hold single-precision values (a NaN does
+// not pass): the test of a case that enters a block whose code takes them to (see the translator's float facts).
+[[gnu::always_inline]] inline bool page_holds_singles(const CPUState* s, u32 mask) {
+  for (; mask != 0; mask &= mask - 1) {
+    const f64 value = s->fpr[std::countr_zero(mask)].ps0;
+    if (static_cast<f64>(static_cast<f32>(value)) != value) return false;
+  }
+  return true;
+}
+
 // What page_enter_without_case answers when the page is to return.
 inline constexpr u32 kPageReturns = ~0u;
 

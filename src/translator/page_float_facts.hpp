@@ -4,6 +4,10 @@
 // switch (so that no entry from outside, no interpreted run and no way back from the interpreter comes in
 // there), not the way back from a call out of the page, and reached only from blocks in whose code no hook,
 // host call, call or word handed to the interpreter runs. There it is what every block before it leaves.
+// A block with a case (a loop's head, mostly) or after a call knows the singles as well where its case, or the
+// call's way back, tests that the state holds them (`guards`), and runs on the interpreter where it does not:
+// so the constants that a loop reads and never writes need no test in its arithmetic. The tests look only at
+// the registers that the single-precision arithmetic of a loop entered from there takes as operands.
 #pragma once
 
 #include <span>
@@ -18,6 +22,7 @@ namespace sablon::translator {
 struct BlockFloatFacts {
   std::vector<u32> singles;  // by word, at block starts: the registers known to hold singles
   std::vector<bool> fp_on;   // by word, at block starts: MSR[FP] known to be set
+  std::vector<u32> guards;   // by word, at blocks with a case: the registers that the case tests hold singles
   u32 fp_tests = 0;          // the page's floating-point instructions that find MSR[FP] not known set
   u32 fp_words = 0;          // and all its floating-point instructions
 };

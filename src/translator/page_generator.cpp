@@ -80,9 +80,11 @@ struct EntryRegion {
 };
 
 // The words of `targets` that have entry functions: those the switch has a case for, whose code is small
-// (entry_region), the smallest first, as many as the page's share allows; in address order.
+// (entry_region), the smallest first, as many as the page's share allows; in address order. Not a word whose
+// case tests the registers (`guards`, see BlockFloatFacts): the caller of an entry function leaves the state
+// behind, which the way to the interpreter needs.
 std::vector<EntryRegion> entry_regions(const PageEmitter& em, u32 page, std::span<const u32> targets,
-                                       const std::vector<bool>& has_case,
+                                       const std::vector<bool>& has_case, std::span<const u32> guards,
                                        const std::vector<std::vector<u32>>& successors, const std::vector<u32>& ends) {
   struct Candidate {
     u32 words;
@@ -90,7 +92,7 @@ std::vector<EntryRegion> entry_regions(const PageEmitter& em, u32 page, std::spa
   };
   std::vector<Candidate> candidates;
   for (const u32 target : targets) {
-    if (!in_page(page, target) || !has_case[em.index_of(target)]) continue;
+    if (!in_page(page, target) || !has_case[em.index_of(target)] || guards[em.index_of(target)] != 0) continue;
     const u32 k = em.index_of(target);
     std::vector<bool> blocks = entry_region(em, k, successors, ends, kEntryWordsPerPage);
     if (blocks.empty()) continue;
@@ -349,13 +351,14 @@ GeneratedPage generate(u32 page, std::span<const u8> bytes, std::span<const Hook
   }
   std::vector<bool> has_case = entry_cases(successors, starts, must_keep);
   for (u32 k = kWords; k < count; ++k) has_case[k] = false;  // (the switch enters only the page's own words)
-  const std::vector<EntryRegion> regions = entry_regions(em, page, own_entries, has_case, successors, ends);
+  em.float_facts = block_float_facts(em.words, page, successors, starts, has_case, sites);
+  const std::vector<EntryRegion> regions =
+      entry_regions(em, page, own_entries, has_case, em.float_facts.guards, successors, ends);
   if (plan != nullptr) {
     for (const EntryRegion& region : regions) plan->push_back(page + 4 * region.word);
     return {};
   }
   em.product_of = product_pairs(em.words, ends, sites);
-  em.float_facts = block_float_facts(em.words, page, successors, starts, has_case, sites);
   // Blocks that leave the function on their way: a call, an instruction after which the dispatcher looks
   // again, a word handed to the interpreter, a host call or a multiple or string form. The last three
   // reach the state's general registers themselves (the host call's handler, the interpreter, and the
@@ -460,7 +463,11 @@ GeneratedPage generate(u32 page, std::span<const u8> bytes, std::span<const Hook
   for (u32 k = 0; k < kWords; ++k) {
     if (has_case[k]) {
       case_jumps[k] = em.jump_to(k);
-      em.line(fmt::format("  case {}: {}", k, case_jumps[k]));
+      // (The state is current here: where it does not hold the singles, the block runs on the interpreter.)
+      const u32 guard = em.float_facts.guards[k];
+      const std::string test =
+          guard != 0 ? fmt::format("if (!page_holds_singles(s, 0x{:X}u)) goto bail; ", guard) : std::string();
+      em.line(fmt::format("  case {}: {}{}", k, test, case_jumps[k]));
     }
   }
   em.line("  default: break;");

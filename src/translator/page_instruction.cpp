@@ -266,14 +266,22 @@ void PageEmitter::branch(u32 k) {
         after =
             k + 1 < count && has_site[k + 1] ? fmt::format("s->pc = 0x{:08X}u; s->cycles = c; ", w.address + 4) : "";
       }
+      // Where the word after is known to find singles, the way back tests that it does, and where not runs the
+      // block there on the interpreter, from the state brought up to it (see BlockFloatFacts::guards).
+      std::string guard;
+      if (const u32 singles = float_facts.guards[k + 1]; singles != 0) {
+        guard = fmt::format(
+            "if (!page_holds_singles(s, 0x{:X}u)) {{ s->pc = 0x{:08X}u; s->cycles = c; word = {}; goto bail; }} ",
+            singles, w.address + 4, k + 1);
+      }
       if (!to_entry) {
-        line(fmt::format("{{ {}if ({}) {{ {}b = c; page_load_flags(s, ca, cr, so, end); {} }} return; }}", store_gprs(),
-                         call, after, back));
+        line(fmt::format("{{ {}if ({}) {{ {}b = c; page_load_flags(s, ca, cr, so, end); {}{} }} return; }}",
+                         store_gprs(), call, after, guard, back));
       } else {
         line(
             fmt::format("{{ {}if (const u64 back = {}; back != kPageEntryLeft) {{ c = back; {}b = c; "
-                        "page_load_flags(s, ca, cr, so, end); {} }} return; }}",
-                        store_gprs(), call, after, back));
+                        "page_load_flags(s, ca, cr, so, end); {}{} }} return; }}",
+                        store_gprs(), call, after, guard, back));
       }
       return;
     } else {

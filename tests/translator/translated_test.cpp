@@ -1790,38 +1790,82 @@ TEST_F(Translated, ArithmeticOnATargetThatAnEnabledExceptionKeptRoundsItOnce) {
 // holding singles; one that the way back from a call reaches as well knows nothing, for the callee may have
 // written any double there: after the call, 1 + 2^-23 + 2^-52 plus 1 rounds once, up. With r3 = 1 the call
 // is skipped, with 2 a sum between.
-TEST_F(Translated, ABlockKnowsTheSinglesOfTheBlocksBeforeItButNotPastACall) {
+// Runs the program from `at` translated (looped and chained, see run_looped_and_chained) and interpreted, each
+// from the state that `set` makes of the floating-point defaults, and expects the floating-point registers and
+// the FPSCR as interpreted: those it returns. (Parked at _exit, the pages run on to the deadline: what they did
+// before it is compared.)
+template <typename Set>
+std::vector<GcnFpr> floats_as_interpreted(const char* at, Set set) {
   const u32 parked = symbol("_exit");
+  Guest interpreted;
+  Guest looped;
+  Guest chained;
+  for (Guest* g : {&looped, &chained, &interpreted}) {
+    if (g != &interpreted) {
+      EXPECT_TRUE(gcn_overlay_module_bind(&g->cpu, sablon_overlay_module()));
+    }
+    CPUState& cpu = g->cpu;
+    cpu.pc = symbol(at);
+    cpu.lr = parked;
+    cpu.msr = kMsrFp;
+    cpu.fpscr = kFpscrXx | kFpscrFx;
+    set(cpu);
+  }
+  run_looped_and_chained(looped, chained, 1'000'000);
+  interpreted.run(parked, 0);
+  for (u32 f = 0; f < 32; ++f) {
+    EXPECT_EQ(std::memcmp(&interpreted.cpu.fpr[f], &chained.cpu.fpr[f], sizeof(GcnFpr)), 0) << "f" << f;
+  }
+  EXPECT_EQ(interpreted.cpu.fpscr, chained.cpu.fpscr);
+  return {interpreted.cpu.fpr, interpreted.cpu.fpr + 32};
+}
+
+TEST_F(Translated, ABlockKnowsTheSinglesOfTheBlocksBeforeItButNotPastACall) {
   const f64 wide = 1.0 + 0x1p-23 + 0x1p-52;
   for (const u32 path : {0u, 1u, 2u}) {
     SCOPED_TRACE(::testing::Message() << "r3 " << path);
-    Guest interpreted;
-    Guest looped;
-    Guest chained;
-    for (Guest* g : {&looped, &chained, &interpreted}) {
-      if (g != &interpreted) {
-        ASSERT_TRUE(gcn_overlay_module_bind(&g->cpu, sablon_overlay_module()));
-      }
-      CPUState& cpu = g->cpu;
-      cpu.pc = symbol("singles_across_blocks");
-      cpu.lr = parked;
-      cpu.msr = kMsrFp;
-      cpu.fpscr = kFpscrXx | kFpscrFx;
+    // (Chained, the page makes its call as a host call and goes on after it in its own code.)
+    const std::vector<GcnFpr> fpr = floats_as_interpreted("singles_across_blocks", [&](CPUState& cpu) {
       cpu.gpr[3] = path;
       cpu.gpr[5] = 4;
       cpu.fpr[1] = {0.1, 0.1};
       cpu.fpr[3] = {1.0, 1.0};
       cpu.fpr[4] = {wide, wide};
+    });
+    EXPECT_EQ(fpr[7].ps0, path == 1 ? static_cast<f64>(0.1f + 1.0f) : 2.0 + 0x1p-22);
+  }
+}
+
+// A loop's constants that its arithmetic takes as singles without a test are tested where the loop is entered:
+// on the way back from a call that left a double with more bits than a single in one, and at an entry at the
+// loop's head with one, the loop runs as interpreted, whose product rounds frC first (1 + 2^-23 times
+// 1 + 2^-25 + 2^-40 rounded up to 1 + 2^-24 rounds up to 1 + 2^-22; unrounded, it would round down).
+TEST_F(Translated, ALoopsConstantsKnownAsSinglesAreTestedWhereTheLoopIsEntered) {
+  const f64 wide = 1.0 + 0x1p-25 + 0x1p-40;
+  struct Entry {
+    const char* what;
+    const char* at;
+    u32 widens;
+    f64 f20;
+  };
+  for (const Entry& entry : {Entry{"singles throughout", "singles_guarded", 0, 0.75},
+                             Entry{"a double back from the call", "singles_guarded", 1, 0.75},
+                             Entry{"a double at the loop's head", "singles_guarded_head", 0, wide}}) {
+    SCOPED_TRACE(entry.what);
+    const std::vector<GcnFpr> fpr = floats_as_interpreted(entry.at, [&](CPUState& cpu) {
+      cpu.gpr[9] = symbol("_exit");
+      cpu.gpr[4] = entry.widens;
+      cpu.gpr[5] = 3;
+      cpu.gpr[6] = 2;
+      cpu.ctr = 3;
+      cpu.fpr[3] = {0.0, 0.0};
+      cpu.fpr[4] = {wide, wide};
+      cpu.fpr[20] = {entry.f20, entry.f20};
+      cpu.fpr[21] = {1.0 + 0x1p-23, 1.0 + 0x1p-23};
+    });
+    if (entry.widens != 0 || entry.f20 == wide) {
+      EXPECT_EQ(fpr[2].ps0, 1.0 + 0x1p-22);
     }
-    // (Chained, the page makes its call as a host call and goes on after it in its own code.)
-    run_looped_and_chained(looped, chained, 1'000'000);
-    interpreted.run(parked, 0);
-    EXPECT_EQ(interpreted.cpu.fpr[7].ps0, path == 1 ? static_cast<f64>(0.1f + 1.0f) : 2.0 + 0x1p-22);
-    // (Parked at _exit, the pages run on to the deadline: what they did before it is compared.)
-    for (u32 f = 0; f < 32; ++f) {
-      EXPECT_EQ(std::memcmp(&interpreted.cpu.fpr[f], &chained.cpu.fpr[f], sizeof(GcnFpr)), 0) << "f" << f;
-    }
-    EXPECT_EQ(interpreted.cpu.fpscr, chained.cpu.fpscr);
   }
 }
 

@@ -1201,6 +1201,39 @@ __asm__(
     "  fmr 1, 4\n"
     "  blr\n");
 
+/* Never called by main either: constants that a loop takes as singles, tested where the loop is entered.
+   Each of r6 rounds calls singles_widen, on the next page, then multiplies f21 by f20 (both rounded to single
+   before the first round) r5 times into f2 and sums the products in f3. With r4 = 1 the callee leaves f4 in
+   f20 instead, a double with more bits than a single, whose product this processor takes with frC rounded
+   first; singles_guarded_head is the inner loop's head, for an entry there. */
+__asm__(
+    ".text\n"
+    ".balign 4096\n"
+    ".globl singles_guarded\n"
+    "singles_guarded:\n"
+    "  mflr 9\n"
+    "  frsp 20, 20\n"
+    "  frsp 21, 21\n"
+    "1:\n"
+    "  bl singles_widen\n"
+    "  mtctr 5\n"
+    ".globl singles_guarded_head\n"
+    "singles_guarded_head:\n"
+    "  fmuls 2, 21, 20\n"
+    "  fadds 3, 3, 2\n"
+    "  bdnz singles_guarded_head\n"
+    "  addic. 6, 6, -1\n"
+    "  bne 1b\n"
+    "  mtlr 9\n"
+    "  blr\n"
+    ".balign 4096\n"
+    ".globl singles_widen\n"
+    "singles_widen:\n"
+    "  cmpwi 4, 1\n"
+    "  bnelr\n"
+    "  fmr 20, 4\n"
+    "  blr\n");
+
 /* Never called by main either: a loop whose compares and record form are read only by the branches after
    them in their own blocks, so that it holds CR0 and CR7 as compares' differences. Each of r4 rounds loads
    the next word after r3 and compares it with r8 signed into CR0 and unsigned into CR7, and ands it with r6
