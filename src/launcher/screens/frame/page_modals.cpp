@@ -18,6 +18,7 @@
 #include "launcher/screens/frame/page_frame.hpp"
 #include "launcher/screens/game/game_panels.hpp"
 #include "launcher/screens/netplay/netplay_pages.hpp"
+#include "launcher/screens/widgets/dialog_place.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
@@ -50,18 +51,11 @@ void wrapped_coloured(const ZavColor& colour, const char* text, float width) {
 
 void gap(float pixels) { ImGui::Dummy(ImVec2(0, pixels)); }
 
-// Opens the popup while `open` holds and begins it, centred when it appears; `width` above 0 fixes
+// Opens the popup while `open` holds and begins it, centred on the window; `width` above 0 fixes
 // the width. `closable` gives the title bar a close button that clears `*close_flag`.
 bool begin_modal(const char* title, bool open, float width = 0, bool* close_flag = nullptr) {
   if (open && !ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
-  const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  // Centred when it appears, and again when the window has shrunk under it so that part of it is cut.
-  const ImGuiWindow* shown = ImGui::FindWindowByName(title);
-  const bool cut =
-      shown != nullptr && shown->WasActive &&
-      !ImRect(viewport->Pos, ImVec2(viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y))
-           .Contains(shown->Rect());
-  ImGui::SetNextWindowPos(viewport->GetCenter(), cut ? ImGuiCond_Always : ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  centre_next_dialog(title);
   if (width > 0) ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, FLT_MAX));
   bool keep = true;
   if (!ImGui::BeginPopupModal(title, close_flag != nullptr ? &keep : nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {

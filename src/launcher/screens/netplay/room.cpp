@@ -16,6 +16,7 @@
 #include "launcher/screens/netplay/netplay_pages.hpp"
 #include "launcher/screens/netplay/netplay_rules.hpp"
 #include "launcher/screens/settings/mod_actions.hpp"
+#include "launcher/screens/widgets/dialog_place.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
@@ -607,6 +608,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
   if (m->lobby_settings_open) {
     if (!ImGui::IsPopupOpen("Lobby Settings")) ImGui::OpenPopup("Lobby Settings");
     ImGui::SetNextWindowSize(ImVec2(520, 0));
+    centre_next_dialog("Lobby Settings");
     if (ImGui::BeginPopupModal("Lobby Settings", &m->lobby_settings_open)) {
       draw_room_panel(m, theme, t);
       ImGui::Dummy(ImVec2(0, 14));
@@ -628,6 +630,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
       if (t->answer_swap != nullptr) t->answer_swap(t->context, 0);
     } else {
       if (!ImGui::IsPopupOpen("Swap seats?")) ImGui::OpenPopup("Swap seats?");
+      centre_next_dialog("Swap seats?");
       if (ImGui::BeginPopupModal("Swap seats?", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::Text(launcher_i18n_text("%s wants to swap seats with you."),
                     requester[0] != '\0' ? requester : launcher_i18n_text("Another player"));
@@ -661,6 +664,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme* theme) {
   if (!snap.cannot_launch) s_lobby_rom_dismissed = false;
   if (snap.cannot_launch && !s_lobby_rom_dismissed && !g_picker.open) {
     if (!ImGui::IsPopupOpen("Game ROM needed")) ImGui::OpenPopup("Game ROM needed");
+    centre_next_dialog("Game ROM needed");
     if (ImGui::BeginPopupModal("Game ROM needed", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
       const char* title = m->title != nullptr && m->title[0] != '\0' ? m->title : "this game";
       const char* noun = m->media_noun != nullptr && m->media_noun[0] != '\0' ? m->media_noun : "ROM";

@@ -16,6 +16,7 @@
 #include "launcher/screens/settings/mod_actions.hpp"
 #include "launcher/screens/settings/pages/mod_options.hpp"
 #include "launcher/screens/settings/pages/mods_page.hpp"
+#include "launcher/screens/widgets/dialog_place.hpp"
 #include "launcher/screens/widgets/emoji_text.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
@@ -161,6 +162,7 @@ void draw_lobby_mods(LauncherModel* m, const LauncherTheme* theme, const TrelkLa
   const TrelkLauncherCModProvider* p = m->mod_provider;
   if (!m->lobby_mods_open || p == nullptr || g_picker.open) return;
   if (!ImGui::IsPopupOpen("Lobby Mods")) ImGui::OpenPopup("Lobby Mods");
+  centre_next_dialog("Lobby Mods");
   if (!ImGui::BeginPopupModal("Lobby Mods", &m->lobby_mods_open, ImGuiWindowFlags_AlwaysAutoResize)) return;
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520);
   if (is_host) {
@@ -274,6 +276,7 @@ void draw_mod_files_popup(LauncherModel* m, const LauncherTheme* theme, const Tr
   s_lobby_files_seen = key;
   if (!s_lobby_files_open || g_picker.open) return;
   if (!ImGui::IsPopupOpen("Mod files needed")) ImGui::OpenPopup("Mod files needed");
+  centre_next_dialog("Mod files needed");
   if (!ImGui::BeginPopupModal("Mod files needed", &s_lobby_files_open, ImGuiWindowFlags_AlwaysAutoResize)) return;
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520);
   ImGui::TextUnformatted(launcher_i18n_text(

@@ -13,6 +13,7 @@
 #include "launcher/screens/frame/window.hpp"
 #include "launcher/screens/players/config_page.hpp"
 #include "launcher/screens/players/player_panels.hpp"
+#include "launcher/screens/widgets/dialog_place.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
@@ -171,11 +172,8 @@ void draw_pad_rename_dialogs(LauncherModel* m, int player) {
   RenameDialog* dialog = rename_dialog_of(m);
   if (dialog == nullptr) return;
   const char* title = tr(dialog->title);
-  if (dialog->open && !ImGui::IsPopupOpen(title)) {
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    ImGui::OpenPopup(title);
-  }
+  if (dialog->open && !ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
+  centre_next_dialog(title);
   if (!ImGui::BeginPopupModal(title, &dialog->open, ImGuiWindowFlags_AlwaysAutoResize)) return;
   ImGui::TextUnformatted(tr(dialog->prompt));
   if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();

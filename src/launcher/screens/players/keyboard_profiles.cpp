@@ -12,6 +12,7 @@
 #include "launcher/binds/binds.hpp"
 #include "launcher/model/model.hpp"
 #include "launcher/screens/players/keyboard_profiles.hpp"
+#include "launcher/screens/widgets/dialog_place.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
@@ -84,7 +85,7 @@ float room_after_last_item(float gap) {
 }
 
 void begin_modal_at_centre(const char* title) {
-  ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  centre_next_dialog(title);
   if (!ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
 }
 

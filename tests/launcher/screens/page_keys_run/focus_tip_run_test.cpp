@@ -99,6 +99,36 @@ class FocusTipRun : public ::testing::Test, protected sablon::testing::LauncherR
               0);
   }
 
+  // Two steps: once `reached` has held for six frames with the tips held back, the window's picture without
+  // a tip goes to `before`; once the tip shows `text` for the keys' focus on `label` for six frames, the
+  // picture with it goes to `after` and `then` runs. `waited` guards the wait for the tip.
+  std::vector<Step> tip_pictures(std::function<bool(LauncherModel*)> reached, std::string text, std::string label,
+                                 std::string before, std::string after, int& waited, std::function<void()> then) {
+    steady_ = 0;
+    return {{[this, reached](LauncherModel* m) {
+               hold_tips_back();
+               if (!reached(m)) return false;
+               return ++steady_ > 5;
+             },
+             [this, before](LauncherModel*) {
+               capture(before);
+               GImGui->HoverItemDelayTimer = 0.0f;
+               steady_ = 0;
+             }},
+            {[this, text, label, &waited](LauncherModel*) {
+               steady_ = tooltip() != nullptr && GImGui->HoveredId == 0 && items.shows_text(text) &&
+                                 focused() != nullptr && focused()->label == label
+                             ? steady_ + 1
+                             : 0;
+               return came(steady_ > 5, waited, "the tip of " + label + " never showed");
+             },
+             [this, after, then](LauncherModel*) {
+               capture(after);
+               then();
+             }}};
+  }
+  int steady_ = 0;
+
   bool keyless = false;  // Settings shows the common key's row, with no key chosen
   char key_path[512] = {};
   sablon::testing::TemporaryFolder folder{"focus-tip"};
@@ -242,7 +272,7 @@ TEST_F(FocusTipRun, ATipBesideItsItemLeavesTheHeaderAndFooterInSight) {
     ImRect item, tip, play;
     float spacing = 0, line = 0;
     u32 pressed_on = 0;
-    int waited = 0, steady = 0;
+    int waited = 0;
     std::vector<Step> list = {
         {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
          [&](LauncherModel* m) {
@@ -257,46 +287,30 @@ TEST_F(FocusTipRun, ATipBesideItsItemLeavesTheHeaderAndFooterInSight) {
            return m->view == c.view && (c.start == nullptr || press_to("Tab", c.start, pressed_on, waited));
          },
          [&](LauncherModel*) { pressed_on = 0; }},
-        // The help reached, and the page steady round it (a move may scroll it over a few frames): the
-        // window's picture without the tip.
-        {[&](LauncherModel*) {
-           hold_tips_back();
-           if (!press_to(c.keys, help, pressed_on, waited)) return false;
-           return ++steady > 5;
-         },
-         [&](LauncherModel*) {
-           capture(before);
-           GImGui->HoverItemDelayTimer = 0.0f;
-           steady = 0;
-         }},
-        {[&](LauncherModel*) {
-           steady = tooltip() != nullptr && GImGui->HoveredId == 0 && items.shows_text(c.help) &&
-                            focused() != nullptr && focused()->label == help
-                        ? steady + 1
-                        : 0;
-           return came(steady > 5, waited, "the help's tip never showed");
-         },
-         [&](LauncherModel*) {
-           capture(after);
-           tip = tooltip()->Rect();
-           item = ImRect(focused()->x0, focused()->y0, focused()->x1, focused()->y1);
-           spacing = ImGui::GetStyle().ItemSpacing.y;
-           line = ImGui::GetTextLineHeightWithSpacing();
-           // The items outside the page's body: the header's and the footer's.
-           const ScreenItem* body = items.child_window("body");
-           ASSERT_NE(body, nullptr);
-           const ImRect inside(body->x0, body->y0, body->x1, body->y1);
-           for (const ScreenItem& at : items.items())
-             if (!at.label.empty() && at.label != "##launcher" && at.label.find('/') == std::string::npos &&
-                 !inside.Overlaps(ImRect(at.x0, at.y0, at.x1, at.y1)))
-               frame.emplace_back(at.x0, at.y0, at.x1, at.y1);
-           EXPECT_GE(frame.size(), 3u);
-           if (const ScreenItem* p = items.find("##play"); p != nullptr) play = ImRect(p->x0, p->y0, p->x1, p->y1);
-           if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0')
-             std::filesystem::copy_file(after, std::string(keep) + "/tip-footer-" + std::to_string(c.view) + ".png",
-                                        std::filesystem::copy_options::overwrite_existing);
-         }},
     };
+    // The help reached, and the page steady round it (a move may scroll it over a few frames).
+    const std::vector<Step> pictures = tip_pictures(
+        [&](LauncherModel*) { return press_to(c.keys, help, pressed_on, waited); }, c.help, help, before, after, waited,
+        [&] {
+          tip = tooltip()->Rect();
+          item = ImRect(focused()->x0, focused()->y0, focused()->x1, focused()->y1);
+          spacing = ImGui::GetStyle().ItemSpacing.y;
+          line = ImGui::GetTextLineHeightWithSpacing();
+          // The items outside the page's body: the header's and the footer's.
+          const ScreenItem* body = items.child_window("body");
+          ASSERT_NE(body, nullptr);
+          const ImRect inside(body->x0, body->y0, body->x1, body->y1);
+          for (const ScreenItem& at : items.items())
+            if (!at.label.empty() && at.label != "##launcher" && at.label.find('/') == std::string::npos &&
+                !inside.Overlaps(ImRect(at.x0, at.y0, at.x1, at.y1)))
+              frame.emplace_back(at.x0, at.y0, at.x1, at.y1);
+          EXPECT_GE(frame.size(), 3u);
+          if (const ScreenItem* p = items.find("##play"); p != nullptr) play = ImRect(p->x0, p->y0, p->x1, p->y1);
+          if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0')
+            std::filesystem::copy_file(after, std::string(keep) + "/tip-footer-" + std::to_string(c.view) + ".png",
+                                       std::filesystem::copy_options::overwrite_existing);
+        });
+    list.insert(list.end(), pictures.begin(), pictures.end());
     steps(std::move(list));
     ASSERT_GT(tip.GetArea(), 0.0f);
     ASSERT_GT(play.GetArea(), 0.0f) << "no Play";
@@ -350,6 +364,27 @@ void FocusTipRun::borderless_tip_shows_whole() {
              << "the tip's text is " << shown->ContentSizeIdeal.x << " wide in a tip " << shown->Size.x << " wide";
        }},
   });
+}
+
+// Both volume buttons on Settings, come to by Tab with the pointer resting in a corner, show the volume's help:
+// "-" showed none while "+" did. The tip is read from the window's text and seen in its captures.
+TEST_F(FocusTipRun, EachVolumeButtonShowsTheVolumesHelpForTheKeys) {
+  const std::string says = "Adjust the game's output volume.";
+  for (const char* button : {"-##volume", "+##volume"}) {
+    SCOPED_TRACE(button);
+    const std::string before = folder.file("volume-before.png"), after = folder.file("volume-tip.png");
+    int waited = 0;
+    ImRect tip;
+    std::vector<Step> list = {rest_pointer_then_open(kViewSettings)};
+    const std::vector<Step> pictures =
+        tip_pictures([&](LauncherModel* m) { return m->view == kViewSettings && tab_to(button); }, says, button, before,
+                     after, waited, [&] { tip = tooltip()->Rect(); });
+    list.insert(list.end(), pictures.begin(), pictures.end());
+    steps(std::move(list));
+    const ImRect changed = sablon::testing::changed_box(before, after);
+    EXPECT_GT(changed.GetArea(), 0.0f) << "the captures show no tip";
+    EXPECT_TRUE(changed.Overlaps(tip)) << "what changed is not where the tip stands";
+  }
 }
 
 TEST_F(FocusTipRun, TheFullscreenSettingSaysItIsTheGamesWindow) { borderless_tip_shows_whole(); }

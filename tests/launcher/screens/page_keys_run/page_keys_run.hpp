@@ -50,6 +50,7 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
       config.media_import_button = "Import game WAD";
     }
     if (mods != nullptr) config.mod_provider = mods;
+    if (defaults != nullptr) config.settings_defaults = defaults;
     if (key_block) {
       // The Wii host's common key row on Settings, with no key chosen yet.
       config.media_key_title = "Wii common key";
@@ -114,6 +115,7 @@ class PageKeysRun : public ::testing::Test, protected sablon::testing::LauncherR
   TrelkLauncherCPrepareProgressFn prepare = nullptr;  // the host's import, when a test runs one
   const TrelkLauncherCModProvider* mods = nullptr;    // the game's mods, when a test offers them
   bool key_block = false;                             // Settings shows the common key's row
+  const LauncherSettings* defaults = nullptr;         // the host's defaults, offering Restore Defaults
   char key_path[512] = {};
 };
 

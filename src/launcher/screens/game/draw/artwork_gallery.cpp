@@ -13,6 +13,7 @@
 #include "launcher/screens/game/artwork_scan.hpp"
 #include "launcher/screens/game/cover_logic.hpp"
 #include "launcher/screens/game/game_panels.hpp"
+#include "launcher/screens/widgets/dialog_place.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
 #include "launcher/shell/assets.hpp"
 #include "launcher/shell/platform.hpp"
@@ -95,6 +96,7 @@ bool fitted_picture(const LauncherTexture& texture, const char* id, float area_w
 void large_view() {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowSize(ImVec2(0.8f * display.x, 0.85f * display.y), ImGuiCond_Appearing);
+  centre_next_dialog("Cover gallery");
   if (!ImGui::BeginPopupModal("Cover gallery", &g_artwork.popup_open, ImGuiWindowFlags_NoSavedSettings)) return;
   const LauncherTexture& shown =
       g_artwork.textures.empty() ? g_boxart : g_artwork.textures[g_artwork.current % g_artwork.textures.size()];

@@ -38,7 +38,9 @@ void muted(const LauncherTheme* theme, const char* text) {
 void volume_row(LauncherModel* m, const LauncherTheme* theme) {
   row_label_right("Volume", theme, 150);
   ImGui::BeginGroup();
+  constexpr const char* kVolumeTip = "Adjust the game's output volume.";
   const bool down = ImGui::Button("-##volume", ImVec2(32, 30));
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) focus_tooltip("%s", kVolumeTip);
   ImGui::SameLine(0, 6);
   char value[16];
   std::snprintf(value, sizeof value, "%d%s", m->settings.volume, "%");
@@ -50,7 +52,7 @@ void volume_row(LauncherModel* m, const LauncherTheme* theme) {
   ImGui::SameLine(0, 0);
   ImGui::SetCursorPosX(slot_x + 74 + 6);
   const bool up = ImGui::Button("+##volume", ImVec2(32, 30));
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) focus_tooltip("Adjust the game's output volume.");
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) focus_tooltip("%s", kVolumeTip);
   ImGui::EndGroup();
   if (up)
     launcher_model_volume_delta(m, +5);

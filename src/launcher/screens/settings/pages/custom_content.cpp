@@ -17,6 +17,7 @@
 #include "launcher/screens/settings/pages/mods_page.hpp"
 #include "launcher/screens/settings/pages/page_text.hpp"
 #include "launcher/screens/settings/settings_pages.hpp"
+#include "launcher/screens/widgets/dialog_place.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
@@ -132,6 +133,7 @@ void installed(LauncherModel* m, const LauncherTheme* theme, const TrelkLauncher
       ImGui::BeginDisabled(launcher_model_custom_content_busy(m));
       if (ImGui::SmallButton(tr("Remove..."))) ImGui::OpenPopup("Remove content");
       ImGui::EndDisabled();
+      centre_next_dialog("Remove content");
       if (ImGui::BeginPopupModal("Remove content", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
         char question[192];
         std::snprintf(question, sizeof question, tr("Remove %s?"), name.c_str());

@@ -14,6 +14,7 @@
 #include "launcher/screens/settings/pages/mod_options.hpp"
 #include "launcher/screens/settings/pages/mods_page.hpp"
 #include "launcher/screens/settings/pages/page_text.hpp"
+#include "launcher/screens/widgets/dialog_place.hpp"
 #include "launcher/screens/widgets/page_keys.hpp"
 #include "launcher/screens/widgets/pickers.hpp"
 #include "launcher/screens/widgets/widgets.hpp"
@@ -139,6 +140,7 @@ void remove_button(LauncherModel* m, const TrelkLauncherCModProvider* p, const T
   if (package.removable == 0) return;
   ImGui::SameLine();
   if (ImGui::Button(tr("Remove"))) ImGui::OpenPopup("Remove mod package?");
+  centre_next_dialog("Remove mod package?");
   if (!ImGui::BeginPopupModal("Remove mod package?", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
   const std::string name = field(package.name), version = field(package.version);
   char question[320];
