@@ -69,52 +69,42 @@ void connected_pad_label(int i, bool physical, char* label, std::size_t size) {
     std::snprintf(label, size, "%s", name);
 }
 
-// The pads SDL lists now, with the label each is shown under.
-void connected_pads(LauncherModel* m, int player) {
+// Pad `i` of SDL's list, shown under `label`, on the consoles that list the pads connected now.
+void draw_connected_pad(LauncherModel* m, int player, int i, const char* label) {
   const bool physical = physical_console(m);
   const bool ps2 = console_is_nocase(m, "ps2");
   const bool nes = console_is_nocase(m, "nes");
   const int seats = launcher_model_visible_player_count(m);
   const LauncherSettings& s = settings_of(m);
-  if (g_pad_count <= 0) {
-    ImGui::BeginDisabled();
-    ImGui::Selectable(tr("(no gamepad connected)"), false);
-    ImGui::EndDisabled();
-    return;
+  const LauncherInputDevice& pad = g_pads[i];
+  const s32 id = static_cast<s32>(pad.instance_id);
+  bool selected = false;
+  if (physical || ps2) {
+    selected = is_gamepad(m, player) && m->gamepad_instance[player] == id;
+  } else if (nes && is_gamepad(m, player)) {
+    selected = s.controller_slot[player] != 0 ? s.controller_slot[player] == id + 1
+                                              : same_guid(s.controller_guid[player], pad.guid);
   }
-  for (int i = 0; i < g_pad_count && i < kLauncherMaxPads; ++i) {
-    const LauncherInputDevice& pad = g_pads[i];
-    char label[kItemText];
-    connected_pad_label(i, physical, label, sizeof label);
-    const s32 id = static_cast<s32>(pad.instance_id);
-    bool selected = false;
-    if (physical || ps2) {
-      selected = is_gamepad(m, player) && m->gamepad_instance[player] == id;
-    } else if (nes && is_gamepad(m, player)) {
-      selected = s.controller_slot[player] != 0 ? s.controller_slot[player] == id + 1
-                                                : same_guid(s.controller_guid[player], pad.guid);
-    }
-    bool held = false;
-    for (int other = 0; other < seats && other < kLauncherMaxPlayers && !held; ++other) {
-      if (other == player || !is_gamepad(m, other)) continue;
-      if (physical) held = s.controller_slot[other] == id + 1;
-      if (ps2 && other <= 1) held = m->gamepad_instance[other] == id;
-    }
-    ImGui::PushID(i);
-    ImGui::BeginDisabled(held);
-    if (combo_entry(label, selected) && !held) {
-      if (physical) {
-        launcher_model_set_physical_source(m, player, &pad);
-      } else if (ps2) {
-        launcher_model_set_source(m, player, kSourceGamepad, id, pad.name, pad.guid);
-        launcher_binds_refresh(m);
-      } else {
-        assign(m, player, kSourceGamepad, id, pad.name, pad.guid);
-      }
-    }
-    ImGui::EndDisabled();
-    ImGui::PopID();
+  bool held = false;
+  for (int other = 0; other < seats && other < kLauncherMaxPlayers && !held; ++other) {
+    if (other == player || !is_gamepad(m, other)) continue;
+    if (physical) held = s.controller_slot[other] == id + 1;
+    if (ps2 && other <= 1) held = m->gamepad_instance[other] == id;
   }
+  ImGui::PushID(i);
+  ImGui::BeginDisabled(held);
+  if (combo_entry(label, selected) && !held) {
+    if (physical) {
+      launcher_model_set_physical_source(m, player, &pad);
+    } else if (ps2) {
+      launcher_model_set_source(m, player, kSourceGamepad, id, pad.name, pad.guid);
+      launcher_binds_refresh(m);
+    } else {
+      assign(m, player, kSourceGamepad, id, pad.name, pad.guid);
+    }
+  }
+  ImGui::EndDisabled();
+  ImGui::PopID();
 }
 
 struct DeviceEntry {
@@ -195,96 +185,131 @@ int other_devices(DeviceEntry* list) {
   return count;
 }
 
-void stored_devices(LauncherModel* m, int player) {
-  DeviceEntry list[kListLimit];
+// Row `i` of the stored list, `e`, shown under `text`, on the consoles that keep the pads they have met.
+void draw_stored_pad(LauncherModel* m, int player, int i, const DeviceEntry& e, const char* text) {
   const bool psx = console_is(m, "psx");
   const bool snes = console_is(m, "snes");
-  const int count = psx ? psx_devices(m, player, list) : other_devices(list);
-  if (count == 0) {
-    ImGui::BeginDisabled();
-    ImGui::Selectable(tr("(no gamepad connected)"), false);
-    ImGui::EndDisabled();
-    return;
-  }
   const LauncherSettings& s = settings_of(m);
   const int seats = launcher_model_visible_player_count(m);
-  for (int i = 0; i < count; ++i) {
-    const DeviceEntry& e = list[i];
-    char text[kItemText];
-    if (e.connected)
-      std::snprintf(text, sizeof text, "%s", e.label);
-    else
-      std::snprintf(text, sizeof text, "%s %s", e.label, tr("(disconnected)"));
-    bool held = false;
-    for (int other = 0; other < seats && other < kLauncherMaxPlayers && !held; ++other) {
-      if (other == player || !is_gamepad(m, other)) continue;
-      if (snes) {
-        held = e.connected ? s.controller_slot[other] == e.instance + 1 : same_guid(s.controller_guid[other], e.guid);
-      } else if (e.connected && !psx && s.controller_slot[other] != 0) {
-        held = s.controller_slot[other] == e.instance + 1;
-      } else {
-        held = same_guid(s.controller_guid[other], e.guid);
-      }
+  bool held = false;
+  for (int other = 0; other < seats && other < kLauncherMaxPlayers && !held; ++other) {
+    if (other == player || !is_gamepad(m, other)) continue;
+    if (snes) {
+      held = e.connected ? s.controller_slot[other] == e.instance + 1 : same_guid(s.controller_guid[other], e.guid);
+    } else if (e.connected && !psx && s.controller_slot[other] != 0) {
+      held = s.controller_slot[other] == e.instance + 1;
+    } else {
+      held = same_guid(s.controller_guid[other], e.guid);
     }
-    bool selected = false;
-    if (is_gamepad(m, player)) {
-      if (snes)
-        selected =
-            e.connected ? s.controller_slot[player] == e.instance + 1 : same_guid(s.controller_guid[player], e.guid);
-      else if (e.connected && !psx && s.controller_slot[player] != 0)
-        selected = s.controller_slot[player] == e.instance + 1;
-      else
-        selected = same_guid(s.controller_guid[player], e.guid);
-    }
-    // A held pad of the SNES moves to this player when chosen; elsewhere it stays with its player.
-    const bool disabled = held && !(snes && e.connected);
-    ImGui::PushID(i);
-    ImGui::BeginDisabled(disabled);
-    const bool chosen = combo_entry(text, selected);
-    ImGui::EndDisabled();
-    if (held && snes && e.connected && ImGui::IsItemHovered())
-      focus_tooltip("%s", tr("Move this controller to this player. Its current player will be unassigned."));
-    if (chosen && !disabled) {
-      assign(m, player, kSourceGamepad, e.instance, e.label, e.guid);
-      if (snes) {
-        launcher_binds_apply_snes_pad_profile(m, player + 1);
-        launcher_binds_refresh(m);
-      } else if (psx) {
-        launcher_binds_apply_psx_pad_profile(m, player);
-        launcher_binds_refresh(m);
-      } else if (console_is(m, "n64")) {
-        launcher_binds_refresh(m);
-      }
-    }
-    ImGui::PopID();
   }
+  bool selected = false;
+  if (is_gamepad(m, player)) {
+    if (snes)
+      selected =
+          e.connected ? s.controller_slot[player] == e.instance + 1 : same_guid(s.controller_guid[player], e.guid);
+    else if (e.connected && !psx && s.controller_slot[player] != 0)
+      selected = s.controller_slot[player] == e.instance + 1;
+    else
+      selected = same_guid(s.controller_guid[player], e.guid);
+  }
+  // A held pad of the SNES moves to this player when chosen; elsewhere it stays with its player.
+  const bool disabled = held && !(snes && e.connected);
+  ImGui::PushID(i);
+  ImGui::BeginDisabled(disabled);
+  const bool chosen = combo_entry(text, selected);
+  ImGui::EndDisabled();
+  if (held && snes && e.connected && ImGui::IsItemHovered())
+    focus_tooltip("%s", tr("Move this controller to this player. Its current player will be unassigned."));
+  if (chosen && !disabled) {
+    assign(m, player, kSourceGamepad, e.instance, e.label, e.guid);
+    if (snes) {
+      launcher_binds_apply_snes_pad_profile(m, player + 1);
+      launcher_binds_refresh(m);
+    } else if (psx) {
+      launcher_binds_apply_psx_pad_profile(m, player);
+      launcher_binds_refresh(m);
+    } else if (console_is(m, "n64")) {
+      launcher_binds_refresh(m);
+    }
+  }
+  ImGui::PopID();
 }
 
-void pointer_sources(LauncherModel* m, int player) {
-  const bool mouse = launcher_model_mouse_source_available(m);
-  const bool guncon = launcher_model_guncon_source_available(m);
-  if (!mouse && !guncon) return;
+// A pointer device, `kind` (3 the mouse, 4 the GunCon), shown under `label`; `last` for the last of them,
+// which carries their tip.
+void draw_pointer(LauncherModel* m, int player, int kind, const char* label, bool last) {
   bool taken = false;
   const int seats = launcher_model_visible_player_count(m);
   for (int other = 0; other < seats && other < kLauncherMaxPlayers; ++other) {
     if (other != player && launcher_model_source_is_pointer(settings_of(m).controller_source[other])) taken = true;
   }
   const s32 source = settings_of(m).controller_source[player];
-  auto item = [&](const char* label, int kind, bool last) {
-    ImGui::BeginDisabled(taken);
-    const bool chosen = combo_entry(tr(label), source == kind);
-    ImGui::EndDisabled();
-    if (last && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-      focus_tooltip(
-          "%s",
-          tr("Native pointer device. GunCon buttons use keybinds.ini [guncon]; W defaults to an off-screen shot."));
-    if (chosen && !taken) {
-      assign(m, player, kind, 0, nullptr, nullptr);
-      launcher_binds_refresh(m);
+  ImGui::BeginDisabled(taken);
+  const bool chosen = combo_entry(label, source == kind);
+  ImGui::EndDisabled();
+  if (last && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    focus_tooltip(
+        "%s", tr("Native pointer device. GunCon buttons use keybinds.ini [guncon]; W defaults to an off-screen shot."));
+  if (chosen && !taken) {
+    assign(m, player, kind, 0, nullptr, nullptr);
+    launcher_binds_refresh(m);
+  }
+}
+
+// What an entry of a player's input-source list chooses.
+enum class SourceChoice { kNone, kKeyboardMouse, kKeyboard, kMouse, kGunCon, kConnectedPad, kStoredPad, kNoPad };
+
+struct SourceEntry {
+  SourceChoice choice;
+  int index;  // the pad's place in SDL's list, or the row of the stored list
+  char label[kItemText];
+};
+
+// A player's input-source list: its entries in the order they are drawn, each with the label it is shown
+// under, and the stored pads that the stored list's entries stand for.
+struct SourceList {
+  SourceEntry entries[5 + std::max(kListLimit, kLauncherMaxPads)];
+  int count = 0;
+  DeviceEntry stored[kListLimit];
+  void add(SourceChoice choice, const char* label, int index = 0) {
+    SourceEntry& e = entries[count++];
+    e.choice = choice;
+    e.index = index;
+    std::snprintf(e.label, sizeof e.label, "%s", label);
+  }
+};
+
+// The entries of the player's list, as the console assigns its sources (not the host's own selection).
+void list_sources(const LauncherModel* m, int player, SourceList& out) {
+  out.count = 0;
+  out.add(SourceChoice::kNone, tr("None"));
+  if (m->cap_keyboard_mouse && player == 0) out.add(SourceChoice::kKeyboardMouse, tr("Keyboard + Mouse"));
+  out.add(SourceChoice::kKeyboard, tr("Keyboard"));
+  const bool physical = physical_console(m);
+  if (physical || console_is_nocase(m, "nes") || console_is_nocase(m, "ps2")) {
+    // The pads SDL lists now.
+    if (g_pad_count <= 0) out.add(SourceChoice::kNoPad, tr("(no gamepad connected)"));
+    for (int i = 0; i < g_pad_count && i < kLauncherMaxPads; ++i) {
+      char label[kItemText];
+      connected_pad_label(i, physical, label, sizeof label);
+      out.add(SourceChoice::kConnectedPad, label, i);
     }
-  };
-  if (mouse) item("PS1 Mouse", 3, !guncon);
-  if (guncon) item("GunCon", 4, true);
+    return;
+  }
+  if (launcher_model_mouse_source_available(m)) out.add(SourceChoice::kMouse, tr("PS1 Mouse"));
+  if (launcher_model_guncon_source_available(m)) out.add(SourceChoice::kGunCon, tr("GunCon"));
+  // The pads the console keeps, connected or not.
+  const int count = console_is(m, "psx") ? psx_devices(m, player, out.stored) : other_devices(out.stored);
+  if (count == 0) out.add(SourceChoice::kNoPad, tr("(no gamepad connected)"));
+  for (int i = 0; i < count; ++i) {
+    const DeviceEntry& e = out.stored[i];
+    char text[kItemText];
+    if (e.connected)
+      std::snprintf(text, sizeof text, "%s", e.label);
+    else
+      std::snprintf(text, sizeof text, "%s %s", e.label, tr("(disconnected)"));
+    out.add(SourceChoice::kStoredPad, text, i);
+  }
 }
 
 bool copy_bounded(char* out, u64 size, const char* text) {
@@ -395,25 +420,46 @@ void draw_source_selectables(LauncherModel* m, int player) {
   const LauncherSettings& s = settings_of(m);
   const s32 source = s.controller_source[player];
   const bool psx = console_is(m, "psx");
-  if (combo_entry(tr("None"), source == kSourceNone)) {
-    assign(m, player, kSourceNone, 0, nullptr, nullptr);
-    if (psx) launcher_binds_refresh(m);
+  const bool mouse_pair = m->cap_keyboard_mouse && player == 0;
+  SourceList list;
+  list_sources(m, player, list);
+  for (int i = 0; i < list.count; ++i) {
+    const SourceEntry& e = list.entries[i];
+    switch (e.choice) {
+      case SourceChoice::kNone:
+        if (combo_entry(e.label, source == kSourceNone)) {
+          assign(m, player, kSourceNone, 0, nullptr, nullptr);
+          if (psx) launcher_binds_refresh(m);
+        }
+        break;
+      case SourceChoice::kKeyboardMouse:
+        if (combo_entry(e.label, source == kSourceKeyboard && s.keyboard_mouse != 0))
+          launcher_model_set_mouse_source(m, true);
+        break;
+      case SourceChoice::kKeyboard:
+        if (mouse_pair) {
+          if (combo_entry(e.label, source == kSourceKeyboard && s.keyboard_mouse == 0))
+            launcher_model_set_mouse_source(m, false);
+        } else if (combo_entry(e.label, source == kSourceKeyboard)) {
+          assign(m, player, kSourceKeyboard, 0, nullptr, nullptr);
+          if (psx) launcher_binds_refresh(m);
+        }
+        break;
+      case SourceChoice::kMouse:
+      case SourceChoice::kGunCon: {
+        const bool last = i + 1 >= list.count || list.entries[i + 1].choice != SourceChoice::kGunCon;
+        draw_pointer(m, player, e.choice == SourceChoice::kMouse ? 3 : 4, e.label, last);
+        break;
+      }
+      case SourceChoice::kConnectedPad: draw_connected_pad(m, player, e.index, e.label); break;
+      case SourceChoice::kStoredPad: draw_stored_pad(m, player, e.index, list.stored[e.index], e.label); break;
+      case SourceChoice::kNoPad:
+        ImGui::BeginDisabled();
+        ImGui::Selectable(e.label, false);
+        ImGui::EndDisabled();
+        break;
+    }
   }
-  if (m->cap_keyboard_mouse && player == 0) {
-    if (combo_entry(tr("Keyboard + Mouse"), source == kSourceKeyboard && s.keyboard_mouse != 0))
-      launcher_model_set_mouse_source(m, true);
-    if (combo_entry(tr("Keyboard"), source == kSourceKeyboard && s.keyboard_mouse == 0))
-      launcher_model_set_mouse_source(m, false);
-  } else if (combo_entry(tr("Keyboard"), source == kSourceKeyboard)) {
-    assign(m, player, kSourceKeyboard, 0, nullptr, nullptr);
-    if (psx) launcher_binds_refresh(m);
-  }
-  if (physical_console(m) || console_is_nocase(m, "nes") || console_is_nocase(m, "ps2")) {
-    connected_pads(m, player);
-    return;
-  }
-  pointer_sources(m, player);
-  stored_devices(m, player);
 }
 
 float source_choices_width(const LauncherModel* m, int player) {
@@ -425,24 +471,11 @@ float source_choices_width(const LauncherModel* m, int player) {
     fit(host_source_label());
     return widest;
   }
+  // The text the closed box shows, and every entry of the open list.
   fit(tr(launcher_model_player_src_label(m, player)));
-  fit(tr("None"));
-  fit(tr("Keyboard"));
-  if (m->cap_keyboard_mouse && player == 0) fit(tr("Keyboard + Mouse"));
-  if (launcher_model_mouse_source_available(m)) fit(tr("PS1 Mouse"));
-  if (launcher_model_guncon_source_available(m)) fit(tr("GunCon"));
-  if (g_pad_count <= 0) fit(tr("(no gamepad connected)"));
-  const bool listed = physical_console(m) || console_is_nocase(m, "nes") || console_is_nocase(m, "ps2");
-  for (int i = 0; i < g_pad_count && i < kLauncherMaxPads; ++i) {
-    char label[kItemText];
-    if (listed) {
-      connected_pad_label(i, physical_console(m), label, sizeof label);
-    } else {
-      // The stored-device list numbers pads of one identity from the second on.
-      std::snprintf(label, sizeof label, "%s (%d)", shown_name(g_pads[i].name), g_pad_count);
-    }
-    fit(label);
-  }
+  SourceList list;
+  list_sources(m, player, list);
+  for (int i = 0; i < list.count; ++i) fit(list.entries[i].label);
   return widest;
 }
 

@@ -1,6 +1,7 @@
 // Settings' common key row and Restore Defaults on the launcher run's real window, pressed by keys: the key's
-// browser answers a name it does not take with the files it takes, its Clear leaves the focus beside it, and
-// the Wii host's Restore Defaults says what it keeps, keeps it, and fits its captions to their buttons.
+// browser answers a name it does not take with the files it takes, its Clear leaves the focus beside it and
+// turns a WAD the wrong key refused into one waiting for a key, and the Wii host's Restore Defaults says what
+// it keeps, keeps it, and fits its captions to their buttons.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -24,10 +25,32 @@
 
 namespace {
 
+// The key the host holds now, as the key check below took it, and the WADs its import was given.
+std::string g_key_held;
+std::vector<std::string> g_wads_imported;
+
 // The host's key check taking every file, and no file, into the key's path.
 int take_key(const char* path, char*, int, void* model) {
   auto* m = static_cast<LauncherModel*>(model);
   std::snprintf(m->media_key_path, static_cast<std::size_t>(m->media_key_path_size), "%s", path);
+  return 1;
+}
+
+// The same, keeping the key for the import to open its WAD with.
+int hold_key(const char* path, char* error, int error_size, void* model) {
+  g_key_held = path;
+  return take_key(path, error, error_size, model);
+}
+
+// The host's import, opening a WAD only with the key file "right.bin".
+int import_with_held_key(const char* source, char* result, int result_size, char* error, int error_size) {
+  g_wads_imported.emplace_back(source);
+  if (!g_key_held.ends_with("right.bin")) {
+    std::snprintf(error, static_cast<std::size_t>(error_size), "%s",
+                  "The WAD does not open with this common key. Choose the key that belongs to it.");
+    return kTrelkPrepareKeyRefused;
+  }
+  std::snprintf(result, static_cast<std::size_t>(result_size), "%s", source);
   return 1;
 }
 
@@ -298,6 +321,106 @@ TEST_F(PageViewRun, AButtonThatGoesAwayUnderTheFocusLeavesItOnTheItemBeside) {
       {[&](LauncherModel*) { return focused() != nullptr && focused()->id != from && GImGui->NavCursorVisible; },
        [](LauncherModel*) {}},
   });
+}
+
+// The wrong key's road by keys, with the key cleared between: the WAD the wrong key refused waits for a
+// key once the key is cleared (the home page names it and says to choose the key, no longer that the key
+// refused it), and the right key chosen afterwards imports it.
+TEST_F(PageViewRun, AWadTheKeyRefusedWaitsForAKeyOnceTheKeyIsCleared) {
+  key_present = false;
+  media_name = "Game WAD";
+  key_title = "Wii common key";
+  key_set = hold_key;
+  prepare = import_with_held_key;
+  g_key_held.clear();
+  g_wads_imported.clear();
+  const std::string wad = folder.file("demo.wad"), wrong = folder.file("wrong.bin"), right = folder.file("right.bin");
+  for (const std::string& file : {wad, wrong, right}) std::ofstream(file, std::ios::binary) << "x";
+  const std::string refusal = "The WAD does not open with this common key. Choose the key that belongs to it.";
+  const std::string waiting = launcher_game_panel::waiting_help();
+  int shown = 0;
+  const auto home_for = [&](int count) {
+    return [&, count](LauncherModel* m) {
+      shown = m->view == kViewDashboard && !m->job_busy && GImGui->OpenPopupStack.Size == 0 && focused() != nullptr
+                  ? shown + 1
+                  : 0;
+      return shown >= count;
+    };
+  };
+  // From the home page: Settings by Tab, the key file typed into its browser, and Escape back home once the
+  // host has taken the key.
+  const auto choose_key = [&](const std::string& file) -> std::vector<Step> {
+    return {
+        {home_for(3), [&](LauncherModel*) { tabbed_from = 0; }},
+        {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { key("Return"); }},
+        {[&](LauncherModel* m) { return m->view == kViewSettings && focused() != nullptr; },
+         [&](LauncherModel*) { tabbed_from = 0; }},
+        {[&](LauncherModel*) { return tab_to("Select key file..."); }, [&](LauncherModel*) { key("Return"); }},
+        {[&](LauncherModel*) { return focus_on("##builtin_picker_selected"); },
+         [&, file](LauncherModel*) {
+           type(file);
+           key("Return");
+         }},
+        {[&, file](LauncherModel* m) {
+           return g_key_held == file && !m->job_busy && GImGui->OpenPopupStack.Size == 0 && m->view == kViewSettings;
+         },
+         [&](LauncherModel*) { key("Escape"); }},
+    };
+  };
+  std::vector<Step> list = {
+      {[&](LauncherModel* m) { return m->view == kViewDashboard && focused() != nullptr; },
+       [&](LauncherModel*) { items.record_text(); }},
+  };
+  const auto add = [&](std::vector<Step> more) {
+    for (Step& step : more) list.push_back(std::move(step));
+  };
+  add(choose_key(wrong));
+  add({
+      // The WAD imported from the home page by keys: the wrong key refuses it.
+      {home_for(3), [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) { return tab_to("Import game WAD"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel*) { return focus_on("##builtin_picker_selected"); },
+       [&](LauncherModel*) {
+         type(wad);
+         key("Return");
+       }},
+      {[&](LauncherModel* m) { return !g_wads_imported.empty() && m->media_key_refused && home_for(5)(m); },
+       [&](LauncherModel*) {
+         EXPECT_TRUE(items.shows_text(refusal)) << items.text();
+         EXPECT_FALSE(items.shows_text(waiting)) << items.text();
+       }},
+      // Clear on the key's row, by keys.
+      {home_for(1), [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) { return tab_to("Settings"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel* m) { return m->view == kViewSettings && focused() != nullptr; },
+       [&](LauncherModel*) { tabbed_from = 0; }},
+      {[&](LauncherModel*) { return tab_to("Clear"); }, [&](LauncherModel*) { key("Return"); }},
+      {[&](LauncherModel* m) { return !m->media_key_present && m->view == kViewSettings; },
+       [&](LauncherModel*) { key("Escape"); }},
+      // Home: the WAD waits for a key, said in words a person acts on; the refusal of a key no longer there
+      // is gone.
+      {home_for(5),
+       [&](LauncherModel* m) {
+         EXPECT_TRUE(items.shows_text("demo.wad")) << items.text();
+         EXPECT_TRUE(items.shows_text(waiting)) << items.text();
+         EXPECT_FALSE(items.shows_text(refusal)) << items.text();
+         EXPECT_FALSE(launcher_model_play_enabled(m));
+       }},
+  });
+  add(choose_key(right));
+  add({
+      // The right key imported the waiting WAD by itself: home names it, with no failure and no waiting.
+      {home_for(5),
+       [&](LauncherModel* m) {
+         EXPECT_EQ(g_wads_imported, (std::vector<std::string>{wad, wad}));
+         EXPECT_STREQ(sablon::testing::g_installed, wad.c_str());
+         EXPECT_TRUE(items.shows_text("demo.wad")) << items.text();
+         EXPECT_FALSE(items.shows_text(waiting)) << items.text();
+         EXPECT_FALSE(items.shows_text(refusal)) << items.text();
+         EXPECT_TRUE(launcher_model_play_enabled(m));
+       }},
+  });
+  steps(std::move(list));
 }
 
 }  // namespace

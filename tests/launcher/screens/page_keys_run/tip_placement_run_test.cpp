@@ -96,7 +96,10 @@ double light_share(const std::string& picture, const ImRect& r) {
 // checkbox beside its row's two lines. In the smallest window no place beside the key's "(?)" at the foot
 // of Settings is clear of texts (the Volume row above it, the key's row and the footer below it): its tip
 // stays next to it, over a sliver of the Volume row, rather than going off to lie over Play. The "(?)" of a
-// failed import leaves the sentence written under it in sight: it goes below it.
+// failed import leaves the sentence written under it in sight: it goes below it; at 800 x 600, where that
+// sentence is the body's last line and below it lie the footer and Play, it goes above the row, over the
+// import button that Shift+Tab goes to, rather than over the sentence: what an item tells outweighs the
+// page's footer and the items the keys go to next.
 TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
   prepare = refuse_wad;
   key_block = true;
@@ -106,23 +109,28 @@ TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
   struct Case {
     LauncherView view;
     const char* tip_text;
-    int width = 0, height = 0;  // the window's size; 0 for the launcher's own
-    bool clear_beside = true;   // a place next to the item leaves every text in sight
-    bool refused = false;       // a WAD's import has failed first
+    int width = 0, height = 0;                          // the window's size; 0 for the launcher's own
+    bool clear_beside = true;                           // a place next to the item leaves every text in sight
+    TrelkLauncherCPrepareProgressFn refusal = nullptr;  // the host's refusal of a WAD imported first
+    const char* focus = nullptr;  // the item whose tip it is, where the tip's text is written on the page too
+    int lines_under = 0;          // the lines written just under the item's row, which the tip leaves in sight
   };
-  for (const auto& [view, tip_text, width, height, clear_beside, refused] :
+  for (const auto& [view, tip_text, width, height, clear_beside, refusal, focus, lines_under] :
        {Case{kViewSettings, "Window scale applies to windowed mode only."},
         Case{kViewDashboard, "Select your original game file."}, Case{kViewMods, "Disable every installed mod feature"},
         Case{kViewMods, "Enable HOME button lock", 640, 600},
         Case{kViewSettings, "The Wii common key decrypts your WAD.", 640, 600, false},
-        Case{kViewDashboard, "is cut short", 0, 0, true, true}}) {
-    prepare = refused ? refuse_cut_wad : refuse_wad;
+        Case{kViewDashboard, "is cut short", 0, 0, true, refuse_cut_wad, nullptr, 1},
+        Case{kViewDashboard, "does not open with this common key", 800, 600, false, refuse_wad,
+             "(?)##The WAD does not open with this common key. Choose the key that belongs to it.", 1}}) {
+    const bool refused = refusal != nullptr;
+    prepare = refused ? refusal : refuse_wad;
     key_block = !refused;  // the import runs with a key at hand
     const std::string size_file = folder.file("launcher-window.ini");
     std::filesystem::remove(size_file);
     if (width != 0) std::ofstream(size_file) << "logical_width=" << width << "\nlogical_height=" << height << "\n";
     ImRect tip, item;
-    float spacing = 0;
+    float spacing = 0, line = 0, window_width = 0;
     u32 last = 0;
     int tabs = 0, on_item = 0;
     // The page round the focused item, as it stands: the item's place and every region's scroll and size.
@@ -140,7 +148,8 @@ TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
     // put it, it may rest on an item whose own tip shows once it has been still for long enough, which the
     // frames of a loaded machine reach sooner.)
     const auto tip_shows = [&](LauncherModel*) {
-      return tooltip() != nullptr && GImGui->HoveredId == 0 && items.shows_text(tip_text);
+      return tooltip() != nullptr && GImGui->HoveredId == 0 && items.shows_text(tip_text) &&
+             (focus == nullptr || focus_on(focus));
     };
     std::vector<sablon::testing::Step> before;
     if (refused) {
@@ -201,6 +210,8 @@ TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
                  tip = tooltip()->Rect();
                  item = ImRect(focused()->x0, focused()->y0, focused()->x1, focused()->y1);
                  spacing = ImGui::GetStyle().ItemSpacing.y;
+                 line = ImGui::GetTextLineHeightWithSpacing();
+                 window_width = ImGui::GetMainViewport()->Size.x;
                }},
           });
     ASSERT_GT(tip.GetArea(), 0.0f) << tip_text;
@@ -212,6 +223,11 @@ TEST_F(PageKeysRun, AFocusTooltipLeavesTheTextsAroundItsItemInSight) {
       const float dy = std::max({0.0f, item.Min.y - tip.Max.y, tip.Min.y - item.Max.y});
       EXPECT_FALSE(tip.Overlaps(item)) << tip_text;
       EXPECT_LE(dx + dy, 2 * spacing + 1) << tip_text << " is " << dx << " across and " << dy << " down from its item";
+    }
+    if (lines_under > 0) {
+      const ImRect under(0, item.Max.y + 1, window_width, item.Max.y + lines_under * line);
+      EXPECT_FALSE(tip.Overlaps(under)) << tip_text << " at " << tip.Min.x << "," << tip.Min.y << " " << tip.Max.x
+                                        << "," << tip.Max.y << " hides the lines under its item";
     }
     if (const char* keep = std::getenv("SABLON_TEST_CAPTURES"); keep != nullptr && keep[0] != '\0')
       std::filesystem::copy_file(
