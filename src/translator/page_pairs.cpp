@@ -414,32 +414,25 @@ std::optional<PairRounds> pair_rounds(std::span<const Word> words, u32 head, u32
   }
   // The accesses' tests: the loads from one base register as one range, which lies in RAM where both of its
   // ends do in one segment (a segment's RAM starts at its first byte), and each store's word apart.
-  struct Tested {
+  const auto tests = [&](bool both_rounds) {
     std::map<u32, std::pair<s64, s64>> loads;  // by base register: the lowest and highest offsets
     std::set<std::pair<u32, u32>> stores;
-  };
-  const auto tested = [&](bool both_rounds) {
-    Tested t;
     for (const Access& a : round.accesses) {
       for (const bool next : {false, true}) {
         if (next && !both_rounds) continue;
         const u32 offset = a.offset + (next ? step[a.base] : 0);
         if (a.store) {
-          t.stores.insert({a.base, offset});
+          stores.insert({a.base, offset});
           continue;
         }
         const s64 signed_offset = static_cast<s32>(offset);
-        auto it = t.loads.try_emplace(a.base, signed_offset, signed_offset).first;
+        auto it = loads.try_emplace(a.base, signed_offset, signed_offset).first;
         it->second.first = std::min(it->second.first, signed_offset);
         it->second.second = std::max(it->second.second, signed_offset);
       }
     }
-    return t;
-  };
-  const auto tests = [&](const Tested& t, const auto& keep) {
     std::string text;
-    for (const auto& [base, range] : t.loads) {
-      if (!keep(base)) continue;
+    for (const auto& [base, range] : loads) {
       const std::string low = fmt::format("(r{} + 0x{:X}u)", base, static_cast<u32>(range.first));
       const std::string high = fmt::format("(r{} + 0x{:X}u)", base, static_cast<u32>(range.second));
       text += range.first == range.second
@@ -449,19 +442,11 @@ std::optional<PairRounds> pair_rounds(std::span<const Word> words, u32 head, u32
                         " && fast_load_window<4>(s, {1}) != nullptr",
                         low, high);
     }
-    for (const auto& [base, offset] : t.stores) {
-      if (keep(base)) text += fmt::format(" && fast_store_window(s, r{} + 0x{:X}u, 4) != nullptr", base, offset);
+    for (const auto& [base, offset] : stores) {
+      text += fmt::format(" && fast_store_window(s, r{} + 0x{:X}u, 4) != nullptr", base, offset);
     }
     return text;
   };
-  // Before rounds that another follows, the tests of the accesses through a register that a round leaves as
-  // it found it are made once, where the rounds come in: such a register names the same words in every round,
-  // and nothing in the rounds calls out or reaches the state, so the windows and the pages' marks stay as they
-  // were there. Only the other registers' accesses are tested each round.
-  const auto fixed = [&](u32 base) { return step[base] == 0; };
-  const Tested two_rounds = tested(true);
-  const std::string entry_tests = tests(two_rounds, fixed);
-  const std::string round_tests = tests(two_rounds, [&](u32 base) { return !fixed(base); });
   const u32 count = end - head;
   std::string out = "  {\n";
   for (const u32 r : read_first) out += fmt::format("    u32 r{} = {};\n", r, names.gpr(r));
@@ -493,15 +478,12 @@ std::optional<PairRounds> pair_rounds(std::span<const Word> words, u32 head, u32
     return text;
   };
   // Rounds that another follows, then the last, which leaves every register.
-  if (!entry_tests.empty()) out += fmt::format("    const bool in_windows = true{};\n", entry_tests);
   out += "    bool more = false;\n";
-  out += fmt::format("    while (ctr > 2 && c + {} < end{}{}) {{\n", 2 * count,
-                     entry_tests.empty() ? "" : " && in_windows", round_tests);
+  out += fmt::format("    while (ctr > 2 && c + {} < end{}) {{\n", 2 * count, tests(true));
   out += body;
   out += fmt::format("     {}{}\n      --ctr;\n      c += {};\n      more = true;\n    }}\n", assign(false), carry_on,
                      count);
-  out += fmt::format("    if (more || (ctr > 1 && c + {} < end{})) {{\n", count,
-                     tests(tested(false), [](u32) { return true; }));
+  out += fmt::format("    if (more || (ctr > 1 && c + {} < end{})) {{\n", count, tests(false));
   out += body;
   out += fmt::format("     {}\n      --ctr;\n      c += {};\n", assign(true), count);
   for (const u32 r : written) out += fmt::format("      {} = r{};\n", names.gpr(r), r);

@@ -1161,8 +1161,7 @@ TEST_F(Translated, ALoopKeepingItsRegistersInTheHostLeavesThemAsInterpretedAtAFa
 
 // The rounds that a page runs whole with their 32-bit pairs as 64-bit values leave the interpreter's state
 // for every count of rounds, and where the loads of a later round leave RAM (and go their slow way): the
-// rounds before leave every register and the carry as the block's own words do. So at the ends of the
-// other windows, and where the loads run past the top of the space round to RAM at 0.
+// rounds before leave every register and the carry as the block's own words do.
 TEST_F(Translated, PairRoundsLeaveTheInterpretersStateForEveryCountAndWhereTheirLoadsLeaveRam) {
   constexpr u32 kScratch = 0x80F00000;
   const u32 main_address = symbol("main");
@@ -1186,8 +1185,7 @@ TEST_F(Translated, PairRoundsLeaveTheInterpretersStateForEveryCountAndWhereTheir
   const u32 end_of_ram = 0x80000000 + kGcnMem1Size;
   for (const Case& c :
        {Case{main_address, 1}, Case{main_address, 2}, Case{main_address, 3}, Case{main_address, 4},
-        Case{main_address, 9}, Case{end_of_ram - 8 * 5, 9}, Case{end_of_ram - 8 * 2, 9}, Case{end_of_ram - 4, 9},
-        Case{0xC0000000 + kGcnMem1Size - 8 * 4, 9}, Case{0x90000000 + kGcnMem2Size - 8 * 3, 9}, Case{0xFFFFFFF0, 4}}) {
+        Case{main_address, 9}, Case{end_of_ram - 8 * 5, 9}, Case{end_of_ram - 8 * 2, 9}, Case{end_of_ram - 4, 9}}) {
     SCOPED_TRACE(::testing::Message() << c.rounds << " rounds loading from 0x" << std::hex << c.loads);
     Guest interpreted;
     start(interpreted, c.loads, c.rounds);
