@@ -502,16 +502,18 @@ struct Generator {
 
   // A counted loop of one block of 64-bit work in 32-bit pairs, whose rounds a page runs whole with the
   // pairs as 64-bit values: products of a pair by a pair (three mullw, a mulhwu and two adds), sums by addc
-  // and adde, rotates across a pair (two shifts and two rlwimi), word loads and stores in the buffer and
-  // sums, on registers that may alias; one to four rounds.
+  // and adde, rotates across a pair (two shifts and two rlwimi), word loads and stores in the buffer (many
+  // of them to a few neighbouring words, and loads of both words of a double word) and sums, on registers
+  // that may alias; one to four rounds.
   void pair_loop() {
     out << "li 0," << 1 + below(4) << "\n  mtctr 0\n2:\n";
+    const u32 near = 4 * below(kBufferSize / 4 - 5);
     for (u32 n = 2 + below(5); n > 0; --n) {
       const u32 high = gpr();
       const u32 low = gpr();
       const u32 x = gpr();
       const u32 y = gpr();
-      switch (below(5)) {
+      switch (below(6)) {
         case 0: {
           const u32 cross = gpr();
           const u32 sum = gpr();
@@ -531,7 +533,27 @@ struct Generator {
               << "," << low << "," << shift << ",0," << 31 - shift << "\n";
           break;
         }
-        case 3: out << "  " << (coin() ? "stw " : "lwz ") << x << "," << 4 * below(kBufferSize / 4) << "(30)\n"; break;
+        case 3: {
+          // Mostly a few words near each other, which a round's stores and later loads share, now and then
+          // one that overlaps its neighbour by a byte or three.
+          const u32 offset =
+              coin() ? 4 * below(kBufferSize / 4) : near + 4 * below(4) + (below(4) == 0 ? 1 + below(3) : 0);
+          out << "  " << (coin() ? "stw " : "lwz ") << x << "," << offset << "(30)\n";
+          break;
+        }
+        case 4: {
+          // The two words of a double word, either first, as they come or byte-reversed.
+          const bool low_first = coin();
+          const u32 first = near + 4 * below(4) + (low_first ? 0 : 4);
+          const u32 second = low_first ? first + 4 : first - 4;
+          if (coin()) {
+            out << "  lwz " << x << "," << first << "(30)\n  lwz " << y << "," << second << "(30)\n";
+          } else {
+            out << "  li 29," << first << "\n  lwbrx " << x << ",30,29\n  li 29," << second << "\n  lwbrx " << y
+                << ",30,29\n";
+          }
+          break;
+        }
         default: out << "  " << (coin() ? "add " : "xor ") << x << "," << y << "," << high << "\n"; break;
       }
     }

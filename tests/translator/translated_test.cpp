@@ -1202,6 +1202,38 @@ TEST_F(Translated, PairRoundsLeaveTheInterpretersStateForEveryCountAndWhereTheir
   }
 }
 
+// A store between two loads of one double word in a round of pairs, reaching into both of its words: the
+// second load takes what the store left, not what the first loaded.
+TEST_F(Translated, PairRoundsLoadAgainWhatAStoreOverlaps) {
+  constexpr u32 kScratch = 0x80F00000;
+  constexpr u32 kRounds = 5;
+  const u32 main_address = symbol("main");
+  const u32 stop_pc = symbol("_exit");
+  const auto start = [&](Guest& g) {
+    while (g.cpu.pc != main_address) gcn_interpreter_step(&g.cpu);
+    for (u32 k = 0; k < 2 * kRounds + 1; ++k) mem_write32_legacy(&g.cpu, kScratch + 4 * k, 0x01020304u * (k + 1));
+    g.cpu.pc = symbol("pair_overlap_loop");
+    g.cpu.lr = stop_pc;
+    g.cpu.gpr[3] = kScratch;
+    g.cpu.gpr[5] = kRounds;
+    g.cpu.gpr[6] = 0xA1B2C3D4;
+    g.cpu.gpr[7] = 0xFFFFFFF0;
+  };
+  Guest interpreted;
+  start(interpreted);
+  EXPECT_EQ(gcn_run(&interpreted.cpu, stop_pc), GcnRunEnd::kStopPc);
+  Guest translated;
+  ASSERT_TRUE(gcn_overlay_module_bind(&translated.cpu, sablon_overlay_module()));
+  start(translated);
+  EXPECT_EQ(gcn_run(&translated.cpu, stop_pc), GcnRunEnd::kStopPc);
+  expect_same_state(interpreted.cpu, translated.cpu);
+  EXPECT_LE(gcn_dispatch_stats(&translated.cpu).native_calls, 2u) << "the rounds ran in the page";
+  for (u32 k = 0; k < 2 * kRounds + 1; ++k) {
+    EXPECT_EQ(mem_read32_legacy(&translated.cpu, kScratch + 4 * k),
+              mem_read32_legacy(&interpreted.cpu, kScratch + 4 * k));
+  }
+}
+
 // A floating-point or paired-single compare that sets its condition register field and then raises an
 // enabled exception leaves the field as the interpreter does, whether the page holds the field in a local
 // of its own (CR0 and CR1, set by the integer compares before it) or not; so does a record form that

@@ -957,6 +957,27 @@ __asm__(".text\n" WIDE_AGAIN_LOOP("wide_again_fault_loop") WIDE_AGAIN_LOOP("wide
   "  blr\n"
 __asm__(".text\n" PAIR_LOOP("pair_fault_loop") PAIR_LOOP("pair_loop"));
 
+/* Never called by main either: rounds of pairs that load a double word through r3, store a word across
+   the middle of it (two bytes into each of its words) and load the double word again, adding it to the
+   pair (r6, r7). */
+__asm__(
+    ".text\n"
+    ".globl pair_overlap_loop\n"
+    "pair_overlap_loop:\n"
+    "  mtctr 5\n"
+    "1:\n"
+    "  lwz 8, 0(3)\n"
+    "  lwz 9, 4(3)\n"
+    "  stw 6, 2(3)\n"
+    "  lwz 10, 0(3)\n"
+    "  lwz 12, 4(3)\n"
+    "  addc 7, 7, 12\n"
+    "  adde 6, 6, 10\n"
+    "  xor 0, 8, 9\n"
+    "  addi 3, 3, 8\n"
+    "  bdnz 1b\n"
+    "  blr\n");
+
 /* Never called by main either: a loop whose compares and record form set CR7, CR0 and CR6 every round, the
    page keeping those fields apart from the rest of the condition register, with the whole register read
    (mfcr) and written by field (mtcrf) inside the loop, a bit set from two of them (cror), a load through r3
