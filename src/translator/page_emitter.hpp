@@ -218,6 +218,9 @@ struct PageEmitter {
   bool calls_out(u32 k) const;
   // Whether word k is a conditional branch back to the head of its own block (a loop of one block).
   bool loops_on_its_block(u32 k) const;
+  // Whether word k is a conditional branch back to the head of an innermost loop of several blocks: one whose
+  // words hold no other loop's branch back.
+  bool closes_innermost_loop(u32 k) const;
   // Whether word k is a forward conditional branch from an inner loop of a nest out into a loop around it.
   bool leaves_inner_loop(u32 k) const;
   // The generator's own check of what it writes against what carry_states found.

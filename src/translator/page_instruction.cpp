@@ -55,6 +55,22 @@ bool PageEmitter::loops_on_its_block(u32 k) const {
   return true;
 }
 
+bool PageEmitter::closes_innermost_loop(u32 k) const {
+  const Word& w = words[k];
+  if (!is(w.row, "op_bc") || !w.static_target || isa::lk(w.bits) || !has_label(*w.static_target) ||
+      *w.static_target > w.address || loops.loop_of[k] == kInNoLoop) {
+    return false;
+  }
+  const u32 head = index_of(*w.static_target);
+  for (u32 j = head; j < k; ++j) {
+    const Word& v = words[j];
+    if (v.static_target && !isa::lk(v.bits) && *v.static_target <= v.address && *v.static_target >= *w.static_target) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool PageEmitter::leaves_inner_loop(u32 k) const {
   const Word& w = words[k];
   if (!is(w.row, "op_bc") || !w.static_target || isa::lk(w.bits) || !has_label(*w.static_target) ||
@@ -124,6 +140,9 @@ void PageEmitter::instruction(u32 k) {
   // A conditional branch back to the head of its own block is a loop of one block, which goes round far
   // more often than not: the host lays the round out so that it runs on into its test and jumps once.
   if (loops_on_its_block(k)) call = fmt::format("op_bc_back(e, 0x{:08X}u)", w.bits);
+  // So does a loop of several blocks that holds no loop inside (the compression's match count): with no word,
+  // the compiler laid its way round out of line, a jump away and one back on every round.
+  if (closes_innermost_loop(k)) call = fmt::format("op_bc_back(e, 0x{:08X}u)", w.bits);
   // A conditional branch forward out of an inner loop into the loop around it is expected not taken: with no
   // word either way, the compiler laid the inner loop's way round out of line, a jump away and one back on
   // every round (the insertion sort that ends a quicksort took three a round).

@@ -7,7 +7,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <span>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "base/big_endian.hpp"
 #include "runtime/cpu_state.hpp"
@@ -104,6 +107,13 @@ TEST(TranslateProgram, AWordThatAnotherPageBranchesToHasACaseOfItsOwn) {
   fs::remove_all(out);
 }
 
+// The source of a page at 0x80004000 that starts with `words`, zeros after them.
+std::string source_of_page(std::span<const u32> words) {
+  std::vector<u8> page(kGcnPageSize, 0);
+  for (u32 k = 0; k < words.size(); ++k) store_be32(&page[4 * k], words[k]);
+  return translator::generate_page(0x80004000, page, {}).source;
+}
+
 // The text of the function `name` in a page's source, up to the next function's.
 std::string function_text(const std::string& source, const std::string& name) {
   const std::size_t begins = source.find(" " + name + "(CPUState* __restrict s");
@@ -185,11 +195,9 @@ TEST(TranslateProgram, ALoopKeepsCr0WhereARecordFormSetsIt) {
                         {"add. r4,r4,r6", 0x7C843215, true},
                         {"rlwinm. r4,r4,1,0,30", 0x5484083D, true}};
   for (const Case& c : cases) {
-    std::vector<u8> page(kGcnPageSize, 0);
     // li r4,0; mtctr r5; the instruction; bdnz back to it; blr.
     const u32 words[] = {0x38800000, 0x7CA903A6, c.word, 0x4200FFFC, 0x4E800020};
-    for (u32 k = 0; k < std::size(words); ++k) store_be32(&page[4 * k], words[k]);
-    const std::string source = translator::generate_page(0x80004000, page, {}).source;
+    const std::string source = source_of_page(words);
     const std::string load = "page_load_locals<0x";
     const std::size_t at = source.find(load);
     ASSERT_NE(at, std::string::npos) << c.what;
@@ -200,9 +208,9 @@ TEST(TranslateProgram, ALoopKeepsCr0WhereARecordFormSetsIt) {
 
 // A conditional branch forward out of an inner loop into the loop around it tells the host compiler that the
 // inner loop usually goes round, so that its rounds are laid out straight; a branch that stays at its
-// loop's depth, or that leaves the loops altogether, gets no such word.
+// loop's depth, or that leaves the loops altogether, gets no such word. (The inner loop's branch back is
+// expected taken, as the next test shows.)
 TEST(TranslateProgram, ABranchOutOfAnInnerLoopIsExpectedNotTaken) {
-  std::vector<u8> page(kGcnPageSize, 0);
   const u32 words[] = {
       0x38600000,  // 0: li r3,0
       0x38630001,  // 1: addi r3,r3,1      (the outer loop's head)
@@ -217,17 +225,40 @@ TEST(TranslateProgram, ABranchOutOfAnInnerLoopIsExpectedNotTaken) {
       0x4BFFFFDC,  // 10: b 1
       0x4E800020,  // 11: blr
   };
-  for (u32 k = 0; k < std::size(words); ++k) store_be32(&page[4 * k], words[k]);
-  const std::string source = translator::generate_page(0x80004000, page, {}).source;
+  const std::string source = source_of_page(words);
   EXPECT_NE(source.find("op_bc_out(e, 0x4080000Cu)"), std::string::npos);
   EXPECT_NE(source.find("op_bc(e, 0x41820004u)"), std::string::npos);
-  EXPECT_NE(source.find("op_bc(e, 0x4200FFF0u)"), std::string::npos);
+  EXPECT_NE(source.find("op_bc_back(e, 0x4200FFF0u)"), std::string::npos);
   EXPECT_NE(source.find("op_bc(e, 0x41820008u)"), std::string::npos);
   std::size_t count = 0;
   for (std::size_t at = source.find("op_bc_out("); at != std::string::npos; at = source.find("op_bc_out(", at + 1)) {
     ++count;
   }
   EXPECT_EQ(count, 1u);
+}
+
+// A conditional branch back that closes a loop of several blocks with no loop inside is expected taken, so
+// that the host lays the loop's round out straight; the branch back of the loop around it, which holds
+// that loop, and the forward branch inside get no such word.
+TEST(TranslateProgram, TheBranchBackOfAnInnermostLoopIsExpectedTaken) {
+  const u32 words[] = {
+      0x38600000,  // 0: li r3,0
+      0x38630001,  // 1: addi r3,r3,1      (the outer loop's head)
+      0x38800000,  // 2: li r4,0
+      0x38840001,  // 3: addi r4,r4,1      (the inner loop's head)
+      0x7C043000,  // 4: cmpw r4,r6
+      0x41820008,  // 5: beq 7             inside the inner loop
+      0x60000000,  // 6: nop
+      0x7C042800,  // 7: cmpw r4,r5
+      0x4180FFEC,  // 8: blt 3             the inner loop's branch back
+      0x7C033800,  // 9: cmpw r3,r7
+      0x4180FFDC,  // 10: blt 1            the outer loop's branch back
+      0x4E800020,  // 11: blr
+  };
+  const std::string source = source_of_page(words);
+  EXPECT_NE(source.find("op_bc_back(e, 0x4180FFECu)"), std::string::npos);
+  EXPECT_NE(source.find("op_bc(e, 0x4180FFDCu)"), std::string::npos);
+  EXPECT_NE(source.find("op_bc(e, 0x41820008u)"), std::string::npos);
 }
 
 TEST(TranslateProgram, PartFilesIncludeEveryPageOnceAndKeepTheLargestApart) {
