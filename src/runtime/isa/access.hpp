@@ -130,6 +130,11 @@ template <u32 Size, bool Reversed, typename T>
   return byte_swap(v);
 }
 
+// A halfword that its load widened with zeros, in the host's order: the word's swap and a shift, as exact.
+// (Where MOVBE is there, GCC swaps a halfword held in a register through a stack slot, a store and a
+// swapping load, whose forward puts several cycles on every halfword load.)
+[[gnu::always_inline]] inline u32 loaded_halfword(u32 v) { return __builtin_bswap32(v) >> 16; }
+
 // Translated code reaches RAM through the fault range with no test of its own: an access that the tests
 // above would refuse faults there, and the fault resumes at `slow`, which makes the access those tests'
 // way (platform/access_faults.hpp). A site that has faulted once takes that way from then on. Every site
@@ -176,7 +181,7 @@ template <u32 Size, typename E, typename Then>
                       : [base] "r"(e.fault_range())
                       :
                       : slow);
-    then(u32{byte_swap(static_cast<u16>(v))});
+    then(loaded_halfword(v));
   } else {
     static_assert(Size == 4);
     asm volatile goto(SABLON_ACCESS_SITE("movl (%[base],%[offset]), %[v]")
@@ -315,7 +320,7 @@ template <u32 Size, typename E, typename Then>
     then(v);
   } else if constexpr (Size == 2) {
     SABLON_DISPLACED_LOAD("movzwl %c[d](%[base],%[offset]), %[v]", v);
-    then(u32{byte_swap(static_cast<u16>(v))});
+    then(loaded_halfword(v));
   } else {
     static_assert(Size == 4);
     SABLON_DISPLACED_LOAD("movl %c[d](%[base],%[offset]), %[v]", v);
