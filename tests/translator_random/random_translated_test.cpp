@@ -12,9 +12,7 @@ TEST(RandomTranslated, SequencesGiveTheInterpretersStateBitForBit) {
   // The sequences reached the devices and patched translated code.
   EXPECT_FALSE(interpreted.device_log.empty());
   EXPECT_EQ(translated.device_log, interpreted.device_log);
-#if !defined(SABLON_RANDOM_PATCHES_NO_CODE)
   EXPECT_GT(translated.misses, 0u);
-#endif
   expect_same_output(translated, interpreted);
 }
 

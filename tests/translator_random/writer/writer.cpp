@@ -5,7 +5,7 @@
 // products, or with "selects" integer work rich in low-bit selects; none of those three patches code. With
 // "calls" the sequences call functions on other pages, which patch the code after the call and reach the
 // hardware register window; "spans" adds loops across page boundaries to those. "compares" adds loops rich
-// in compares and branches on condition bits to the first kind, and patches no code.
+// in compares and branches on condition bits to the first kind.
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
                                                                                    .spanning_loops = mode == "spans"}
                                            : sablon::testing::RandomProgramOptions{.sequences = 48,
                                                                                    .length = 32,
-                                                                                   .self_modifying = mode != "compares",
+                                                                                   .self_modifying = true,
                                                                                    .device = true,
                                                                                    .fpscr_modes = true,
                                                                                    .compare_loops = mode == "compares"};
