@@ -273,6 +273,8 @@ bool wii_native_call(CPUState* cpu) {
 
 GcnDispatchStats gcn_dispatch_stats(const CPUState* cpu) { return cpu->dispatch->stats; }
 
+u64 gcn_dispatch_changes(const CPUState* cpu) { return cpu->dispatch->changes; }
+
 namespace {
 
 struct RunRequest {

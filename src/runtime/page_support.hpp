@@ -754,7 +754,9 @@ inline constexpr u32 kPageReturns = ~0u;
 // (or at an instruction of the page's code that leaves its common case, at any word of its block) runs
 // the rest of the block through the interpreter's form of the same instructions, charged and counted as
 // the page's own, and leaves as the page's exits do when control does not run on to the block's end
-// inside the page. Returns the word at which the page goes on, or kPageReturns.
+// inside the page, or when the block's stores changed what is bound (a store over the page's own words, or
+// over the next page's, whose copy it runs on into, unbinds that page): the page's code after the block may
+// no longer be the guest's. Returns the word at which the page goes on, or kPageReturns.
 // (`words`: the words of the table, more than the page's where the page runs on into the next one's, see
 // page_runs_into; the switch never gives the word of one of those.)
 [[gnu::noinline]] inline u32 page_enter_without_case(CPUState* s, u32 page, const u16* block_end, u32 word,
@@ -767,8 +769,9 @@ inline constexpr u32 kPageReturns = ~0u;
   }
   const u32 end = entry & kPageBlockEnd;
   const u64 entry_cycles = s->cycles;
+  const u64 changes = gcn_dispatch_changes(s);
   const bool ran_on = gcn_interpreter_run_block_rest(s, page + 4 * end);
-  if (ran_on && (entry & kPageRunsOn) != 0) return end;
+  if (ran_on && (entry & kPageRunsOn) != 0 && gcn_dispatch_changes(s) == changes) return end;
   if (ran_on || s->pending_exceptions == 0) {
     if (s->cycles != entry_cycles && gcn_native_chain_bindings != 0) qz_native_chain_next(s);
   }

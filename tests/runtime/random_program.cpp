@@ -636,6 +636,7 @@ struct Generator {
   std::ostringstream callees[2];
   u32 calls = 0;
   u32 spans = 0;
+  u32 compares = 0;
 
   // A callee's work: a few instructions of the kinds the sequences have, and with `device` now and then
   // a store that nothing backs, which raises a data storage exception in the middle of the callee's page.
@@ -714,6 +715,38 @@ struct Generator {
     for (u32 k = before + below(8); k > 0; --k) {
       out << "  ";
       integer_instruction();
+      out << "\n";
+    }
+    out << "  bdnz " << head;
+  }
+
+  // A loop of a few rounds, counted in CTR, that reads and writes eight registers every round, with
+  // compares into any field, other integer work (record forms, condition register logic and moves among
+  // it), accesses, and branches forward over a word on any condition bit, those of fields that only code
+  // before the loop set among them.
+  void compare_loop() {
+    out << "li 31," << 2 + below(3) << "\n  mtctr 31\n";
+    const std::string head = "compare" + std::to_string(compares++);
+    out << head << ":\n";
+    const u32 first = 2 + below(20);
+    for (u32 r = first; r < first + 8; ++r) out << "  addi " << r << "," << r << "," << below(16) << "\n";
+    for (u32 k = 3 + below(6); k > 0; --k) {
+      out << "  ";
+      const u32 pick = below(6);
+      if (pick < 2) {
+        out << (coin() ? "cmpw " : "cmplw ") << below(8) << "," << gpr() << "," << gpr();
+      } else if (pick == 2) {
+        const std::string skip = head + "_" + std::to_string(k);
+        out << "bc " << (coin() ? 12 : 4) << "," << below(32) << "," << skip << "\n  ";
+        integer_instruction();
+        out << "\n" << skip << ":";
+      } else if (pick == 3 && options.device && coin()) {
+        device_access();
+      } else if (pick == 3 && options.memory) {
+        memory_instruction();
+      } else {
+        integer_instruction();
+      }
       out << "\n";
     }
     out << "  bdnz " << head;
@@ -819,7 +852,9 @@ struct Generator {
     for (u32 n = 0; n < options.length; ++n) {
       out << "  ";
       const u32 pick = below(10);
-      if (options.spanning_loops && pick == 4 && below(8) == 0) {
+      if (options.compare_loops && pick == 5 && below(3) == 0) {
+        compare_loop();
+      } else if (options.spanning_loops && pick == 4 && below(8) == 0) {
         spanning_loop();
       } else if (options.self_modifying && !options.calls && pick == 0 && below(3) == 0) {
         self_modifying_store(index);

@@ -59,6 +59,9 @@ struct RandomProgramOptions {
   // Loops of a few rounds of integer work whose head ends a page and whose way back lies on the next, a
   // page's worth of no-ops or less before each.
   bool spanning_loops = false;
+  // Loops of a few rounds that read and write many registers, with compares, branches on any condition
+  // bit and accesses among their integer work.
+  bool compare_loops = false;
 };
 
 // The device behind the hardware register window of a random program: each read answers a value

@@ -1008,6 +1008,37 @@ TEST_F(Translated, AnEntryInTheMiddleOfABlockLeavesWhereTheBlockEndsTheWayOn) {
   }
 }
 
+// A block that the page hands to the interpreter at an instruction (single-precision arithmetic under a
+// rounding mode other than to nearest) and whose store writes over a later word of the page, in the loop
+// after it or past the loop: the page no longer has that code, and leaves where the block ends rather than
+// go on in its own, so that the word runs in its new form, as interpreted.
+TEST_F(Translated, ABlockRunOnTheInterpreterThatWritesOverItsPageLeavesThePage) {
+  struct Case {
+    const char* word;
+    u32 replacement;
+    u32 r3;
+    u32 r7;
+  };
+  const Case cases[] = {{"bail_then_patch_loop", 0x38E70002, 1, 6},    // addi 7, 7, 2
+                        {"bail_then_patch_after", 0x38600002, 2, 3}};  // li 3, 2
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    Guest interpreted;
+    Guest translated;
+    run_both(interpreted, translated, symbol("bail_then_patch"), symbol("_exit"), 0, [&](CPUState& cpu) {
+      cpu.msr = kMsrFp;
+      cpu.gpr[4] = 3;
+      cpu.gpr[5] = c.replacement;
+      cpu.gpr[6] = symbol(c.word);
+      cpu.gpr[7] = 0;
+    });
+    EXPECT_EQ(interpreted.cpu.gpr[3], c.r3);
+    EXPECT_EQ(interpreted.cpu.gpr[7], c.r7);
+    EXPECT_GT(gcn_dispatch_stats(&translated.cpu).native_calls, 0u);
+    expect_same_state(interpreted.cpu, translated.cpu);
+  }
+}
+
 TEST_F(Translated, AStoreIntoATranslatedPageUnbindsIt) {
   Guest guest;
   ASSERT_TRUE(gcn_overlay_module_bind(&guest.cpu, sablon_overlay_module()));

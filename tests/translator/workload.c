@@ -1326,3 +1326,28 @@ __asm__(
     "  mtlr 11\n"
     "  blr\n"
     ".balign 4096\n");
+
+/* Never called by main either: single-precision arithmetic under rounding toward zero, which the page
+   hands to the interpreter with the rest of its block, a store in that block of the word in r5 over the word
+   at r6 (bail_then_patch_loop, in the loop after it, or bail_then_patch_after, past the loop), a loop of r4
+   rounds, and the word past it. */
+__asm__(
+    ".text\n"
+    ".balign 4096\n"
+    ".globl bail_then_patch\n"
+    "bail_then_patch:\n"
+    "  mtfsfi 7, 1\n"
+    "  fadds 1, 2, 3\n"
+    "  stw 5, 0(6)\n"
+    "  mtctr 4\n"
+    "1:\n"
+    ".globl bail_then_patch_loop\n"
+    "bail_then_patch_loop:\n"
+    "  addi 7, 7, 1\n"
+    "  cmpw 7, 8\n"
+    "  bdnz 1b\n"
+    ".globl bail_then_patch_after\n"
+    "bail_then_patch_after:\n"
+    "  li 3, 1\n"
+    "  mtfsfi 7, 0\n"
+    "  blr\n");
