@@ -36,9 +36,15 @@ endif()
 # and the calls across pages 2 to 9 % (the same instructions; the figure moves from run to run); the
 # benchmark's own LZ77 4 to 6 % slower, one of its loops' registers coming out on the stack (6 % more
 # instructions). It adds up to a seventh to a page's compile time.
+# Each function of a page starts on a 64-byte line, so that where its hot loops fall within the lines does
+# not depend on how long the code linked before it is. Measured on the guest-code benchmark, whole runs:
+# with the page functions where the link put them (16-byte starts), a change of 30 bytes in a function
+# linked early moved the sort's partition page by 32 bytes and the sort from 1.49-1.52 to 1.45-1.49 times
+# qemu-ppc; on 64-byte starts it ran 1.49-1.52 again, the rest within the noise of the runs but the
+# benchmark's own LZ77 (1.80-1.87 against 1.84-1.92 times qemu-ppc). It costs some 30 bytes a function.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(SABLON_PAGE_OPTIONS -fno-tree-pta -fno-tree-vectorize -fno-gcse --param=max-fsm-thread-length=4
-                          -flive-range-shrinkage)
+                          -flive-range-shrinkage -falign-functions=64)
 else()
   # Clang takes none of GCC's pass options; its vectorisers are left off for the same reason as GCC's.
   set(SABLON_PAGE_OPTIONS -fno-vectorize -fno-slp-vectorize)
