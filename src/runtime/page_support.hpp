@@ -629,6 +629,17 @@ inline constexpr u32 kPageReturns = ~0u;
   return kPageReturns;
 }
 
+// Where a hook that the page called at `pc` (a gate that let the guest's code go on, a marker) changed what is
+// bound, by a store over the page's own words or over another page's: the page's code from there may no longer
+// be the guest's. The state stands at the site, the hook having come before its instruction, which runs on the
+// interpreter, and the page leaves as its exits do, the run loop going on from the state. (Entering the page
+// at the site again would call the hook again.)
+[[gnu::noinline]] inline void page_leave_after_hook(CPUState* s, u32 pc, u64 cycles, u64 retired) {
+  page_store(s, pc, cycles, retired);
+  gcn_interpreter_step(s);
+  if (s->pending_exceptions == 0 && gcn_native_chain_bindings != 0) qz_native_chain_next(s);
+}
+
 // After a memory access in the middle of a block went its slow way: the state stands at the accessing
 // instruction, as its slow path left it, and the instruction is charged and counted here. Then the
 // interpreter runs the rest of the block, up to its end in `block_end` (the page's table of block ends by
