@@ -127,8 +127,8 @@ struct GcnDispatchStats {
 };
 GcnDispatchStats gcn_dispatch_stats(const CPUState* cpu);
 // How many times the processor's callable pages have changed (a page bound, unbound or flagged): a page that
-// has the interpreter run guest code for it goes on in its own code after that only where the count has not
-// moved, for the interpreter's stores may have written over that code.
+// has the interpreter run guest code for it, or that calls a hook, goes on in its own code after that only
+// where the count has not moved, for the interpreter's or the hook's stores may have written over that code.
 u64 gcn_dispatch_changes(const CPUState* cpu);
 
 // Guest instructions retired by translated code.

@@ -253,6 +253,7 @@ struct PageEmitter {
   // A hook site's code around or in place of the instruction. Returns true when it emitted the
   // instruction itself.
   bool site(u32 k, const HookSite& h);
+  void leave_where_hook_changed_bindings(u32 address);
 };
 
 }  // namespace sablon::translator

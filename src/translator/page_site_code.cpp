@@ -22,17 +22,21 @@ bool PageEmitter::site(u32 k, const HookSite& h) {
   switch (h.kind) {
     case SiteKind::kGate:
       if (reached_inside) line(fmt::format("s->cycles = c; s->pc = 0x{:08X}u;", w.address));
+      line("{ const u64 changes = gcn_dispatch_changes(s);");
       line(fmt::format("if ({}(s, 0x{:08X}u) != 0) {{ gcn_native_retired_instructions += c - b; return; }}", h.hook,
                        w.address));
       // Cycles the hook added are charged and not retired.
       line("b += s->cycles - c;");
       line("c = s->cycles;");
       line("page_load_hook_state(s, ca, cr, so, end);");
+      leave_where_hook_changed_bindings(w.address);
       load_gprs_line();
       return false;
     case SiteKind::kMarker:
+      line("{ const u64 changes = gcn_dispatch_changes(s);");
       line(fmt::format("{}(s, 0x{:08X}u);", h.hook, w.address));
       line("page_load_hook_state(s, ca, cr, so, end);");
+      leave_where_hook_changed_bindings(w.address);
       load_gprs_line();
       return false;
     case SiteKind::kSkipTo:
@@ -86,6 +90,15 @@ bool PageEmitter::site(u32 k, const HookSite& h) {
     }
   }
   return false;
+}
+
+// After a gate's or a marker's hook, which sees the whole state and may store anywhere in guest memory: where
+// a binding changed across it, the page's code after the site may no longer be the guest's, and the page
+// leaves (page_leave_after_hook), the state being up to date. (Closes the block that the site's code opened.)
+void PageEmitter::leave_where_hook_changed_bindings(u32 address) {
+  line(fmt::format(
+      "if (gcn_dispatch_changes(s) != changes) {{ page_leave_after_hook(s, 0x{:08X}u, c, c - b); return; }} }}",
+      address));
 }
 
 }  // namespace sablon::translator

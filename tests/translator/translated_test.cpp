@@ -1039,6 +1039,53 @@ TEST_F(Translated, ABlockRunOnTheInterpreterThatWritesOverItsPageLeavesThePage) 
   }
 }
 
+// A host call whose handler stores over a word that a page runs after the call: the word after it in the
+// call's own page, or, where the call's page was called from another page, the word that the guest comes
+// back to there. The host call ends its block and the page leaves, and the caller's page goes on only where
+// no binding changed, so the word runs in its new form, as interpreted: in a run with a stop address, whose
+// loop calls every page, and in one without, whose pages go on to one another and call one another. A first
+// run, whose handler stores nothing, binds the pages, so that the second's are the loop's to call.
+bool g_handler_patches = false;
+TEST_F(Translated, AHostCallThatWritesOverThePagesCodeRunsTheNewWord) {
+  struct Case {
+    const char* routine;
+    const char* word;
+  };
+  const Case cases[] = {{"host_call_patch", "host_call_patch_after"},
+                        {"host_call_patch_caller", "host_call_patch_back"}};
+  for (const Case& c : cases) {
+    for (const bool stop_address : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << c.word << (stop_address ? ", stop address" : ", no stop address"));
+      Guest guests[2];
+      for (const bool translate : {false, true}) {
+        CPUState& cpu = guests[translate].cpu;
+        if (translate) {
+          ASSERT_TRUE(gcn_overlay_module_bind(&cpu, sablon_overlay_module()));
+        }
+        cpu.host_call = [](CPUState* state, u32) {
+          if (g_handler_patches) mem_write32_legacy(state, state->gpr[6], state->gpr[5]);
+          return true;
+        };
+        for (const bool patches : {false, true}) {
+          g_handler_patches = patches;
+          cpu.pc = symbol(c.routine);
+          cpu.lr = symbol("zero_page");
+          cpu.gpr[5] = 0x38600002;  // li 3, 2
+          cpu.gpr[6] = symbol(c.word);
+          cpu.deadline = 0;
+          EXPECT_EQ(gcn_run(&cpu, stop_address ? symbol("zero_page") : ~0u),
+                    stop_address ? GcnRunEnd::kStopPc : GcnRunEnd::kException);
+          cpu.pending_exceptions = 0;
+        }
+        g_handler_patches = false;
+      }
+      EXPECT_EQ(guests[0].cpu.gpr[3], 2u);
+      EXPECT_GT(gcn_dispatch_stats(&guests[1].cpu).native_calls, 0u);
+      expect_same_state(guests[0].cpu, guests[1].cpu);
+    }
+  }
+}
+
 TEST_F(Translated, AStoreIntoATranslatedPageUnbindsIt) {
   Guest guest;
   ASSERT_TRUE(gcn_overlay_module_bind(&guest.cpu, sablon_overlay_module()));

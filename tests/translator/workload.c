@@ -1351,3 +1351,31 @@ __asm__(
     "  li 3, 1\n"
     "  mtfsfi 7, 0\n"
     "  blr\n");
+
+/* Never called by main either: host calls whose handler stores the word in r5 over the word at r6, in
+   their own page (host_call_patch_after, the word after the call) or in a page that called theirs
+   (host_call_patch_back, the word the call comes back to). */
+__asm__(
+    ".text\n"
+    ".balign 4096\n"
+    ".globl host_call_patch\n"
+    "host_call_patch:\n"
+    "  .long 0x04000000\n"
+    ".globl host_call_patch_after\n"
+    "host_call_patch_after:\n"
+    "  li 3, 1\n"
+    "  blr\n"
+    ".globl host_call_patch_caller\n"
+    "host_call_patch_caller:\n"
+    "  mflr 12\n"
+    "  bl host_call_patch_callee\n"
+    ".globl host_call_patch_back\n"
+    "host_call_patch_back:\n"
+    "  li 3, 1\n"
+    "  mtlr 12\n"
+    "  blr\n"
+    ".balign 4096\n"
+    "host_call_patch_callee:\n"
+    "  .long 0x04000000\n"
+    "  blr\n"
+    ".balign 4096\n");

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "machine/dol/dol.hpp"
 #include "runtime/dispatch.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/native_code.hpp"
@@ -23,6 +28,10 @@ struct GameLayer {
   // The gate and the marker inside loops: what each saw of the loop's registers, and r7 raised by 100.
   bool in_loop = false;
   std::vector<std::vector<u64>> seen;
+  // A word that the gate and the marker store over guest code through the guest's write path, where `patch_address` is
+  // set.
+  u32 patch_address = 0;
+  u32 patch_word = 0;
 };
 GameLayer g_layer;
 }  // namespace
@@ -31,6 +40,7 @@ u32 wii_menu_frame_entry(CPUState*, u32) { return 0; }
 u32 wii_menu_grid_entry(CPUState*, u32) { return 0; }
 u32 wii_menu_text_hook_call(CPUState*, u32) { return 0; }
 u32 wii_zarn_renderer_hook_call(CPUState* cpu, u32 pc) {
+  if (g_layer.patch_address != 0) mem_write32_legacy(cpu, g_layer.patch_address, g_layer.patch_word);
   if (g_layer.in_loop) {
     g_layer.seen.push_back({cpu->gpr[6], cpu->ctr, cpu->pc, pc, cpu->cycles});
     cpu->gpr[7] += 100;
@@ -38,6 +48,7 @@ u32 wii_zarn_renderer_hook_call(CPUState* cpu, u32 pc) {
   return 0;
 }
 void wii_zarn_renderer_frame_marker(CPUState* cpu, u32) {
+  if (g_layer.patch_address != 0) mem_write32_legacy(cpu, g_layer.patch_address, g_layer.patch_word);
   g_layer.markers.emplace_back(cpu->pc, cpu->cycles);
   if (g_layer.in_loop) {
     g_layer.seen.push_back({cpu->gpr[6], cpu->ctr});
@@ -203,6 +214,51 @@ TEST_F(GameSites, HooksInsideALoopSeeAndChangeTheRegistersTheLoopKeeps) {
   EXPECT_EQ(cpu.gpr[7], 306u);
   // The marker saw r6 and CTR.
   EXPECT_EQ(g_layer.seen, (std::vector<std::vector<u64>>{{1, 3}, {2, 2}, {3, 1}}));
+}
+
+// A gate or a marker whose hook stores over its page's code, over the word after the site or over the site's
+// own instruction, which runs after the hook: the page no longer has that code, and the word runs in its new
+// form, as the interpreter runs it once the page is unbound. Each loop runs one round: the gate's r6 = 1,
+// then r7 = 2 at the site and r6 += r7 after it; the marker's r6 = 1, then r7 += r6 at the site.
+TEST_F(GameSites, AHookThatWritesOverItsPagesCodeRunsTheNewWord) {
+  struct Case {
+    u32 entry;
+    u32 address;
+    u32 word;
+    u32 r6, r7;
+  };
+  const Case cases[] = {
+      {0x80083720, 0x80083734, 0x38C0004D, 77, 2},  // the gate: li 6, 77 over the add after the site
+      {0x80083720, 0x80083730, 0x38E70005, 6, 5},   // addi 7, 7, 5 over the site's own addi
+      {0x8009DCB0, 0x8009DCB8, 0x38E70009, 1, 9},   // the marker: addi 7, 7, 9 over the site's own add
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.address);
+    std::ifstream in(std::string(SABLON_GUEST_DIR) + "/game_sites.dol", std::ios::binary);
+    const std::vector<u8> file{std::istreambuf_iterator<char>(in), {}};
+    std::string error;
+    const auto dol = machine::parse_dol(file, machine::kWiiDolMemory, error);
+    ASSERT_TRUE(dol) << error;
+    for (const machine::DolSection& s : dol->sections) {
+      u32 available = 0;
+      std::memcpy(gcn_mem_resolve(&cpu, s.address, &available), file.data() + s.file_offset, s.size);
+    }
+    ASSERT_TRUE(gcn_overlay_module_bind(&cpu, sablon_overlay_module()));
+    g_layer = {};
+    g_layer.patch_address = c.address;
+    g_layer.patch_word = c.word;
+    cpu.pc = c.entry;
+    cpu.gpr[5] = 1;
+    cpu.gpr[6] = cpu.gpr[7] = 0;
+    EXPECT_EQ(gcn_run(&cpu, cpu.lr), GcnRunEnd::kStopPc);
+    EXPECT_GT(gcn_dispatch_stats(&cpu).native_calls, 0u);
+    EXPECT_EQ(cpu.gpr[6], c.r6);
+    EXPECT_EQ(cpu.gpr[7], c.r7);
+    cpu_free(&cpu);
+    cpu = {};
+    ASSERT_TRUE(cpu_init(&cpu, kGcnMem1Size, kGcnMem2Size));
+    cpu.lr = 0x80004444;
+  }
 }
 
 }  // namespace
