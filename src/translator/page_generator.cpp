@@ -251,6 +251,9 @@ GeneratedPage generate(u32 page, std::span<const u8> bytes, std::span<const Hook
   em.out += "#include \"runtime/page_support.hpp\"\n";
   // Block starts inside loops keep their labels where only the block before runs on into them.
   em.out += "#pragma GCC diagnostic ignored \"-Wunused-label\"\n";
+  // A page that calls one defined before it in the same part file declares that function hidden after its
+  // definition, where Clang ignores the attribute and warns.
+  em.out += "#ifdef __clang__\n#pragma clang diagnostic ignored \"-Wignored-attributes\"\n#endif\n";
   if (hooked) em.out += "#include \"runtime/native_hooks.hpp\"\n";
   em.out += "\nusing namespace sablon::isa;\nusing namespace sablon::runtime;\n\n";
   em.out += fmt::format("void {}(CPUState* __restrict s);\n", name);
